@@ -1,0 +1,185 @@
+#include "hexfile/HexParser.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kNotHex = 0xFF;
+
+struct NibbleTable {
+    uint8_t value[256];
+    constexpr NibbleTable() : value() {
+        for (int c = 0; c < 256; ++c) value[c] = kNotHex;
+        for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<uint8_t>(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<uint8_t>(c - 'a' + 10);
+        for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<uint8_t>(c - 'A' + 10);
+    }
+};
+constexpr NibbleTable kNibble;
+
+inline unsigned Nibble(char c) { return kNibble.value[static_cast<uint8_t>(c)]; }
+
+constexpr uint32_t kRebaseFrom = 0x08000000;
+constexpr size_t kMaxData = 255;
+
+// ":" + length, address (2), type: the part read before the data.
+constexpr size_t kHeadChars = 9;
+// Head plus checksum pair: a record without data.
+constexpr size_t kBareRecordChars = kHeadChars + 2;
+// Every advance steps over a CR LF that is never examined.
+constexpr size_t kLineEnd = 2;
+
+// Next-record advance for types 02..05: the standard data length of the type.
+size_t FixedAdvance(uint8_t type) {
+    const size_t standardLength = (type == 2 || type == 4) ? 2 : 4;
+    return kBareRecordChars + 2 * standardLength + kLineEnd;
+}
+
+// Decodes count pairs into out; on a bad pair returns its index, else count.
+size_t DecodePairs(const char* p, size_t count, uint8_t* out, unsigned& sum) {
+    unsigned bad = 0;
+    unsigned s = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned high = Nibble(p[2 * i]);
+        const unsigned low = Nibble(p[2 * i + 1]);
+        bad |= high | low;
+        const uint8_t byte = static_cast<uint8_t>((high << 4) | low);
+        out[i] = byte;
+        s += byte;
+    }
+    if (bad & 0xF0) {
+        for (size_t i = 0; i < count; ++i)
+            if ((Nibble(p[2 * i]) | Nibble(p[2 * i + 1])) & 0xF0) return i;
+    }
+    sum += s;
+    return count;
+}
+
+}  // namespace
+
+bool HexPairToByte(char high, char low, uint8_t& byte) {
+    const unsigned h = Nibble(high);
+    const unsigned l = Nibble(low);
+    if ((h | l) & 0xF0) return false;
+    byte = static_cast<uint8_t>((h << 4) | l);
+    return true;
+}
+
+HexResult ParseHex(const char* text, size_t length, uint8_t* area, const HexLayout& layout) {
+    HexResult result{};
+    auto fail = [&](HexError error, size_t offset, uint8_t type) {
+        result.ok = false;
+        result.error = error;
+        result.errorOffset = offset;
+        result.recordType = type;
+        return result;
+    };
+
+    uint16_t upperLinear = 0;
+    uint16_t segment = 0;
+    size_t pos = 0;
+    // Record bytes after the length: address (2), type, data, checksum.
+    uint8_t record[3 + kMaxData + 1];
+
+    for (;;) {
+        if (pos > length || length - pos < 2) return fail(HexError::NoEndRecord, std::min(pos, length), 0);
+        if (text[pos] != ':') return fail(HexError::BadStartCode, pos, 0);
+        if (length - pos < kHeadChars) return fail(HexError::TruncatedRecord, pos, 0);
+
+        unsigned sum = 0;
+        uint8_t dataLength;
+        if (!HexPairToByte(text[pos + 1], text[pos + 2], dataLength))
+            return fail(HexError::BadHexDigit, pos + 1, 0);
+        sum += dataLength;
+        const size_t recordChars = kBareRecordChars + 2 * size_t{dataLength};
+        if (DecodePairs(text + pos + 3, 3, record, sum) != 3) {
+            for (size_t i = 0; i < 3; ++i)
+                if (!HexPairToByte(text[pos + 3 + 2 * i], text[pos + 4 + 2 * i], record[i]))
+                    return fail(HexError::BadHexDigit, pos + 3 + 2 * i, 0);
+        }
+        const uint8_t type = record[2];
+        if (length - pos < recordChars) return fail(HexError::TruncatedRecord, pos, type);
+
+        uint8_t* data = record + 3;
+        const size_t decoded = DecodePairs(text + pos + kHeadChars, size_t{dataLength} + 1, data, sum);
+        if (decoded != size_t{dataLength} + 1)
+            return fail(HexError::BadHexDigit, pos + kHeadChars + 2 * decoded, type);
+        if (sum & 0xFF) return fail(HexError::BadChecksum, pos + recordChars - 2, type);
+
+        switch (type) {
+        case 0: {
+            const uint32_t addressField = uint32_t{record[0]} << 8 | record[1];
+            const uint32_t upperBase = uint32_t{upperLinear} << 16;
+            const uint32_t address = upperBase + uint32_t{segment} * 16 + addressField;
+            if (!result.hasBase) {
+                result.hasBase = true;
+                result.baseAddress = address;
+            }
+            int64_t offset = address;
+            if (layout.rebaseHighAddresses && address >= kRebaseFrom) {
+                offset = result.baseAddress != 0 ? int64_t{address} - result.baseAddress
+                                                 : int64_t{uint32_t(address - upperBase)};
+            }
+            if (offset < 0) return fail(HexError::BelowBase, pos, type);
+            const uint64_t end = uint64_t(offset) + dataLength;
+            if (layout.recordLimit != 0 && end > layout.recordLimit)
+                return fail(HexError::BeyondLimit, pos, type);
+            if (uint64_t(offset) < layout.areaSize) {
+                const size_t stored = size_t(std::min<uint64_t>(end, layout.areaSize) - uint64_t(offset));
+                std::memcpy(area + offset, data, stored);
+            }
+            result.imageEnd = std::max(result.imageEnd, end);
+            pos += recordChars + kLineEnd;
+            break;
+        }
+        case 1:
+            result.ok = true;
+            return result;
+        case 2:
+        case 4: {
+            // A length field below 2 leaves the value's missing bytes at 0.
+            const uint8_t high = dataLength > 0 ? data[0] : 0;
+            const uint8_t low = dataLength > 1 ? data[1] : 0;
+            (type == 2 ? segment : upperLinear) = static_cast<uint16_t>(high << 8 | low);
+            pos += FixedAdvance(type);
+            break;
+        }
+        case 3:
+        case 5:
+            pos += FixedAdvance(type);
+            break;
+        default:
+            return fail(HexError::BadRecordType, pos + 7, type);
+        }
+    }
+}
+
+const char* HexErrorText(HexError error) {
+    switch (error) {
+    case HexError::None: return "no error";
+    case HexError::BadStartCode: return "expected ':' at the start of a record";
+    case HexError::BadHexDigit: return "not a pair of hexadecimal digits";
+    case HexError::TruncatedRecord: return "record runs past the end of the file";
+    case HexError::BadChecksum: return "checksum mismatch";
+    case HexError::BadRecordType: return "unknown record type";
+    case HexError::NoEndRecord: return "file ends without an end-of-file record";
+    case HexError::BeyondLimit: return "data beyond the image limit";
+    case HexError::BelowBase: return "data below the base address";
+    }
+    return "unknown error";
+}
+
+TextPosition LocateOffset(const char* text, size_t length, size_t offset) {
+    offset = std::min(offset, length);
+    TextPosition position{1, 1};
+    size_t lineStart = 0;
+    for (size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++position.line;
+            lineStart = i + 1;
+        }
+    }
+    position.column = offset - lineStart + 1;
+    return position;
+}

@@ -1,0 +1,113 @@
+#include "upgen/ImageLoader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr HexLayout kUpgenLayout{true, kHexImageLimit, kImageAreaSize};
+
+bool ContainsNoCase(const std::string& haystack, const char* needle) {
+    const size_t n = std::strlen(needle);
+    auto equal = [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    };
+    return std::search(haystack.begin(), haystack.end(), needle, needle + n, equal) != haystack.end();
+}
+
+bool Fail(LoadFailure* failure, LoadError error) {
+    if (failure) failure->error = error;
+    return false;
+}
+
+}  // namespace
+
+ImageFormat FormatFromPath(const std::string& path) {
+    // Only the file name decides: a folder called x.hex.old must not.
+    const size_t slash = path.find_last_of("/\\:");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (ContainsNoCase(name, ".HEX")) return ImageFormat::Hex;
+    if (ContainsNoCase(name, ".BIN")) return ImageFormat::Bin;
+    return ImageFormat::Unknown;
+}
+
+bool ParseHexImage(const char* text, size_t length, uint8_t* area, uint32_t& imageLength, HexResult* detail) {
+    const HexResult result = ParseHex(text, length, area, kUpgenLayout);
+    if (detail) *detail = result;
+    if (!result.ok) return false;
+    imageLength = static_cast<uint32_t>(result.imageEnd);
+    return true;
+}
+
+bool LoadImageFile(FileSystem& files, const std::string& path, uint8_t* area, uint32_t& imageLength,
+                   LoadFailure* failure) {
+    FilePtr file = files.Open(path, OpenMode::ReadOpenAlways);
+    if (!file) return Fail(failure, LoadError::CannotOpen);
+
+    uint64_t size = 0;
+    if (!file->Size(size)) return Fail(failure, LoadError::ReadFailed);
+    if (size == 0) return Fail(failure, LoadError::EmptyFile);
+
+    const ImageFormat format = FormatFromPath(path);
+    if (format == ImageFormat::Unknown) return Fail(failure, LoadError::UnknownFormat);
+    if (format == ImageFormat::Bin && size > kImageAreaSize) {
+        if (failure) failure->fileSize = size;
+        return Fail(failure, LoadError::BinTooLarge);
+    }
+
+    const size_t byteCount = static_cast<size_t>(size);
+    std::unique_ptr<char[]> text(new (std::nothrow) char[byteCount]);
+    size_t got = 0;
+    if (!text || !file->Read(text.get(), byteCount, got) || got != byteCount)
+        return Fail(failure, LoadError::ReadFailed);
+    file.reset();
+
+    uint32_t length = 0;
+    if (format == ImageFormat::Hex) {
+        HexResult hex{};
+        if (!ParseHexImage(text.get(), byteCount, area, length, &hex)) {
+            if (failure) {
+                failure->hex = hex;
+                failure->where = LocateOffset(text.get(), byteCount, hex.errorOffset);
+            }
+            return Fail(failure, LoadError::BadHex);
+        }
+    } else {
+        std::memcpy(area, text.get(), byteCount);
+        length = static_cast<uint32_t>(byteCount);
+    }
+
+    // Pad with zeros to a multiple of 4: the area is zeroed, so only the length moves.
+    imageLength = (length + 3u) & ~3u;
+    return true;
+}
+
+std::string DescribeLoadFailure(const LoadFailure& failure) {
+    switch (failure.error) {
+    case LoadError::None: return "no error";
+    case LoadError::CannotOpen: return "cannot open the file";
+    case LoadError::EmptyFile: return "the file is empty";
+    case LoadError::ReadFailed: return "cannot read the file";
+    case LoadError::UnknownFormat: return "the file name holds neither .hex nor .bin";
+    case LoadError::BinTooLarge:
+        return "BIN file of " + std::to_string(failure.fileSize) + " bytes exceeds the " +
+               std::to_string(kImageAreaSize) + "-byte image area";
+    case LoadError::BadHex: {
+        std::string text = std::to_string(failure.where.line) + ":" + std::to_string(failure.where.column) + ": " +
+                           HexErrorText(failure.hex.error);
+        if (failure.hex.error == HexError::BadRecordType) {
+            static const char digits[] = "0123456789ABCDEF";
+            text += " 0x";
+            text += digits[failure.hex.recordType >> 4];
+            text += digits[failure.hex.recordType & 15];
+        } else if (failure.hex.error == HexError::BeyondLimit) {
+            text += " of " + std::to_string(kHexImageLimit) + " bytes";
+        }
+        return text;
+    }
+    }
+    return "unknown error";
+}

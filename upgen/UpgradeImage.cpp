@@ -1,0 +1,65 @@
+#include "upgen/UpgradeImage.h"
+
+#include <memory>
+#include <new>
+
+namespace {
+
+void PutBigEndian32(uint8_t* out, uint32_t value) {
+    out[0] = static_cast<uint8_t>(value >> 24);
+    out[1] = static_cast<uint8_t>(value >> 16);
+    out[2] = static_cast<uint8_t>(value >> 8);
+    out[3] = static_cast<uint8_t>(value);
+}
+
+}  // namespace
+
+uint32_t ImageChecksum(const uint8_t* image, size_t length) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < length; ++i) sum += image[i];
+    return sum;
+}
+
+void BuildUpgradeHeader(uint8_t major, uint8_t minor, const uint8_t* image, uint32_t length,
+                        uint8_t header[kUpgradeHeaderSize]) {
+    header[0] = kUpgradeMarker1;
+    header[1] = kUpgradeMarker2;
+    header[2] = major;
+    header[3] = minor;
+    PutBigEndian32(header + 4, length);
+    PutBigEndian32(header + 8, ImageChecksum(image, length));
+    PutBigEndian32(header + 12, 0);
+}
+
+std::string UpgradeImagePath(const std::string& pathText) { return pathText + ".bin"; }
+
+const char* ConvertToUpgradeImage(FileSystem& files, const std::string& pathText, uint8_t major, uint8_t minor,
+                                  ConvertDetail* detail) {
+    // Value-initialised: the buffer starts all zeros.
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kOutputBufferSize]());
+    if (!buffer) return upgen_status::kNoMemory;
+    if (pathText.empty()) return upgen_status::kNoPath;
+
+    uint8_t* const image = buffer.get() + kUpgradeHeaderSize;
+    uint32_t length = 0;
+    LoadFailure failure;
+    if (!LoadImageFile(files, pathText, image, length, &failure)) {
+        if (detail) detail->load = failure;
+        return upgen_status::kLoadFailed;
+    }
+
+    BuildUpgradeHeader(major, minor, image, length, buffer.get());
+    const std::string outputPath = UpgradeImagePath(pathText);
+    if (detail) {
+        detail->outputPath = outputPath;
+        detail->imageLength = length;
+        detail->checksum = ImageChecksum(image, length);
+    }
+
+    FilePtr output = files.Open(outputPath, OpenMode::ReadWriteCreateAlways);
+    if (!output) return upgen_status::kCreateFailed;
+    const size_t total = kUpgradeHeaderSize + length;
+    size_t written = 0;
+    output->Write(buffer.get(), total, written);
+    return written == total ? upgen_status::kConverted : upgen_status::kWriteFailed;
+}
