@@ -85,19 +85,19 @@ bool LoadImageFile(FileSystem& files, const std::string& path, uint8_t* area, ui
     return true;
 }
 
-std::string DescribeLoadFailure(const LoadFailure& failure) {
+std::string DescribeLoadFailure(const std::string& path, const LoadFailure& failure) {
     switch (failure.error) {
-    case LoadError::None: return "no error";
-    case LoadError::CannotOpen: return "cannot open the file";
-    case LoadError::EmptyFile: return "the file is empty";
-    case LoadError::ReadFailed: return "cannot read the file";
-    case LoadError::UnknownFormat: return "the file name holds neither .hex nor .bin";
+    case LoadError::None: return path + ": no error";
+    case LoadError::CannotOpen: return path + ": cannot open the file";
+    case LoadError::EmptyFile: return path + ": the file is empty";
+    case LoadError::ReadFailed: return path + ": cannot read the file";
+    case LoadError::UnknownFormat: return path + ": the file name holds neither .hex nor .bin";
     case LoadError::BinTooLarge:
-        return "BIN file of " + std::to_string(failure.fileSize) + " bytes exceeds the " +
+        return path + ": BIN file of " + std::to_string(failure.fileSize) + " bytes exceeds the " +
                std::to_string(kImageAreaSize) + "-byte image area";
     case LoadError::BadHex: {
-        std::string text = std::to_string(failure.where.line) + ":" + std::to_string(failure.where.column) + ": " +
-                           HexErrorText(failure.hex.error);
+        std::string text = path + ":" + std::to_string(failure.where.line) + ":" +
+                           std::to_string(failure.where.column) + ": " + HexErrorText(failure.hex.error);
         if (failure.hex.error == HexError::BadRecordType) {
             static const char digits[] = "0123456789ABCDEF";
             text += " 0x";
@@ -109,5 +109,5 @@ std::string DescribeLoadFailure(const LoadFailure& failure) {
         return text;
     }
     }
-    return "unknown error";
+    return path + ": unknown error";
 }

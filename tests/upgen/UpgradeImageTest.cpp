@@ -1,1 +1,149 @@
+#include "upgen/UpgradeImage.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "HexText.h"
+#include "MemoryFileSystem.h"
+
+using namespace hextext;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+Bytes Header(uint8_t major, uint8_t minor, uint32_t length, uint32_t sum) {
+    return {0xAA,         0xBB,         major,       minor,       uint8_t(length >> 24), uint8_t(length >> 16),
+            uint8_t(length >> 8), uint8_t(length), uint8_t(sum >> 24), uint8_t(sum >> 16), uint8_t(sum >> 8),
+            uint8_t(sum), 0,      0,           0,           0};
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(BuildUpgradeHeader, LaysOutMarkerVersionLengthAndSumBigEndian) {
+    const Bytes image(307200, 0xFF);
+    uint8_t header[kUpgradeHeaderSize];
+    BuildUpgradeHeader(3, 7, image.data(), 307200, header);
+    EXPECT_EQ(Bytes(header, header + 16), Header(3, 7, 307200, 0x04AB5000));
+}
+
+class ConvertTest : public testing::Test {
+protected:
+    const char* Convert(const std::string& path, uint8_t major = 1, uint8_t minor = 0) {
+        const char* status = ConvertToUpgradeImage(files_, path, major, minor, &detail_);
+        EXPECT_EQ(files_.OpenFiles(), 0) << "file left open";
+        return status;
+    }
+    MemoryFileSystem files_;
+    ConvertDetail detail_;
+};
+
+TEST_F(ConvertTest, EndRecordOnlyGivesAHeaderAlone) {
+    files_.Put("app.hex", Eof());
+    EXPECT_STREQ(Convert("app.hex"), "转换文件成功，新文件名为原文件名+“.bin”后缀!");
+    EXPECT_EQ(files_.Contents("app.hex.bin"), Header(1, 0, 0, 0));
+}
+
+TEST_F(ConvertTest, FiveByteBinIsPaddedAndSummed) {
+    files_.Put("app.bin", Bytes{1, 2, 3, 4, 5});
+    EXPECT_STREQ(Convert("app.bin", 2, 9), upgen_status::kConverted);
+    EXPECT_EQ(files_.Contents("app.bin.bin"), Concat(Header(2, 9, 8, 15), {1, 2, 3, 4, 5, 0, 0, 0}));
+}
+
+TEST_F(ConvertTest, HexImageIsWrittenBehindTheHeader) {
+    files_.Put("fw.hex.bin", Linear(0x0800) + Data(0, {0x10, 0x20}) + Data(4, {0x30}) + Eof());
+    EXPECT_STREQ(Convert("fw.hex.bin"), upgen_status::kConverted);
+    EXPECT_EQ(files_.Contents("fw.hex.bin.bin"), Concat(Header(1, 0, 8, 0x60), {0x10, 0x20, 0, 0, 0x30, 0, 0, 0}));
+}
+
+TEST_F(ConvertTest, SecondConvertReplacesTheFirstOutput) {
+    files_.Put("app.bin", Bytes{1, 2, 3, 4, 5, 6, 7, 8});
+    Convert("app.bin");
+    files_.Put("app.bin", Bytes{7});
+    EXPECT_STREQ(Convert("app.bin"), upgen_status::kConverted);
+    EXPECT_EQ(files_.Contents("app.bin.bin"), Concat(Header(1, 0, 4, 7), {7, 0, 0, 0}));
+}
+
+TEST_F(ConvertTest, EmptyPathAsksForAFileAndTouchesNothing) {
+    EXPECT_STREQ(Convert(""), "请先选择目标文件!");
+    EXPECT_EQ(files_.FileCount(), 0u);
+}
+
+TEST_F(ConvertTest, LoadFailuresWriteNoOutput) {
+    files_.Put("bad.hex", ":00000001FE\r\n");
+    files_.Put("empty.bin", Bytes{});
+    for (const char* path : {"bad.hex", "empty.bin", "missing.hex", "app.txt"}) {
+        EXPECT_STREQ(Convert(path), "HEX转BIN失败!") << path;
+        EXPECT_FALSE(files_.Exists(std::string(path) + ".bin")) << path;
+    }
+    // As the dialog always has, a missing input is created empty.
+    EXPECT_TRUE(files_.Exists("missing.hex"));
+}
+
+TEST_F(ConvertTest, OutputThatCannotBeCreated) {
+    files_.Put("app.bin", Bytes{1});
+    files_.FaultsFor("app.bin.bin").open = true;
+    EXPECT_STREQ(Convert("app.bin"), "创建转换文件失败!");
+}
+
+TEST_F(ConvertTest, FailedOrShortWriteIsReportedAndTheFileLeftAsWritten) {
+    files_.Put("app.bin", Bytes(100, 1));
+    files_.FaultsFor("app.bin.bin").write = true;
+    EXPECT_STREQ(Convert("app.bin"), "写文件失败!");
+    EXPECT_TRUE(files_.Contents("app.bin.bin").empty());
+
+    files_.FaultsFor("app.bin.bin") = {};
+    files_.FaultsFor("app.bin.bin").writeLimit = 50;
+    EXPECT_STREQ(Convert("app.bin"), upgen_status::kWriteFailed);
+    EXPECT_EQ(files_.Contents("app.bin.bin").size(), 50u);
+}
+
+// The same command on the real file system.
+class ConvertOnDiskTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/upgen-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    static void Write(const std::filesystem::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static Bytes Read(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(ConvertOnDiskTest, WriteToAFullDeviceIsAFailure) {
+    Write(dir_ / "app.hex", Data(0, {1, 2, 3, 4}) + Eof());
+    std::filesystem::create_symlink("/dev/full", dir_ / "app.hex.bin");
+    EXPECT_STREQ(ConvertToUpgradeImage(HostFileSystem(), (dir_ / "app.hex").string(), 1, 0), "写文件失败!");
+}
+
+TEST_F(ConvertOnDiskTest, PathsLongerThanTheOldBuffersWork) {
+    std::filesystem::path folder = dir_;
+    for (int i = 0; i < 8; ++i) folder /= std::string(40, char('a' + i));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path input = folder / "firmware.hex";
+    ASSERT_GT(input.string().size(), 300u);
+    Write(input, Data(0, {5, 6, 7, 8}) + Eof());
+
+    EXPECT_STREQ(ConvertToUpgradeImage(HostFileSystem(), input.string(), 1, 0), upgen_status::kConverted);
+    EXPECT_EQ(Read(input.string() + ".bin"), Concat(Header(1, 0, 4, 26), {5, 6, 7, 8}));
+}
+
+}  // namespace

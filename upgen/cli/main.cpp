@@ -61,7 +61,7 @@ int Convert(const std::string& path, uint8_t major, uint8_t minor) {
     std::printf("%s\n", status);
     if (status != upgen_status::kConverted) {
         if (detail.load.error != LoadError::None)
-            std::fprintf(stderr, "%s: %s\n", path.c_str(), DescribeLoadFailure(detail.load).c_str());
+            std::fprintf(stderr, "%s\n", DescribeLoadFailure(path, detail.load).c_str());
         else if (!detail.outputPath.empty())
             std::fprintf(stderr, "%s: cannot write the upgrade image\n", detail.outputPath.c_str());
         return kExitFailed;

@@ -37,5 +37,5 @@ bool ParseHexImage(const char* text, size_t length, uint8_t* area, uint32_t& ima
 bool LoadImageFile(FileSystem& files, const std::string& path, uint8_t* area, uint32_t& imageLength,
                    LoadFailure* failure = nullptr);
 
-// "reason" or "line:column: reason", for a command line.
-std::string DescribeLoadFailure(const LoadFailure& failure);
+// "path: reason" or "path:line:column: reason", as compilers report.
+std::string DescribeLoadFailure(const std::string& path, const LoadFailure& failure);
