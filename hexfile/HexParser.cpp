@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint8_t kNotHex = 0xFF;
@@ -36,21 +40,51 @@ size_t FixedAdvance(uint8_t type) {
     return kBareRecordChars + 2 * standardLength + kLineEnd;
 }
 
+#if defined(__SSE2__)
+// Sixteen characters to eight bytes. A character is a digit exactly when
+// re-encoding its nibble (upper case) gives the character back.
+inline bool DecodeSixteen(const char* p, uint8_t* out, unsigned& sum) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lowNibble = _mm_and_si128(x, _mm_set1_epi8(0x0F));
+    const __m128i letter = _mm_and_si128(_mm_srli_epi16(x, 6), _mm_set1_epi8(0x01));
+    // '0'..'9' -> 0..9, 'A'..'F' and 'a'..'f' -> 10..15; anything else lands elsewhere.
+    const __m128i nibble = _mm_add_epi8(lowNibble, _mm_add_epi8(_mm_slli_epi16(letter, 3), letter));
+    const __m128i letterGap = _mm_and_si128(_mm_cmpgt_epi8(nibble, _mm_set1_epi8(9)), _mm_set1_epi8(7));
+    const __m128i reencoded = _mm_add_epi8(_mm_add_epi8(nibble, _mm_set1_epi8('0')), letterGap);
+    const __m128i upperCased = _mm_andnot_si128(_mm_and_si128(_mm_srli_epi16(x, 1), _mm_set1_epi8(0x20)), x);
+    const __m128i valid = _mm_and_si128(_mm_cmpeq_epi8(upperCased, reencoded),
+                                        _mm_cmpeq_epi8(_mm_and_si128(nibble, _mm_set1_epi8(0x10)), _mm_setzero_si128()));
+    if (_mm_movemask_epi8(valid) != 0xFFFF) return false;
+
+    const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibble, _mm_set1_epi16(0x00FF)), 4),
+                                       _mm_srli_epi16(nibble, 8));
+    const __m128i bytes = _mm_packus_epi16(pairs, _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+    sum += static_cast<unsigned>(_mm_cvtsi128_si32(_mm_sad_epu8(bytes, _mm_setzero_si128())));
+    return true;
+}
+#endif
+
 // Decodes count pairs into out; on a bad pair returns its index, else count.
 size_t DecodePairs(const char* p, size_t count, uint8_t* out, unsigned& sum) {
-    unsigned bad = 0;
     unsigned s = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const unsigned high = Nibble(p[2 * i]);
-        const unsigned low = Nibble(p[2 * i + 1]);
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= count; i += 8)
+        if (!DecodeSixteen(p + 2 * i, out + i, s)) break;
+#endif
+    unsigned bad = 0;
+    for (size_t j = i; j < count; ++j) {
+        const unsigned high = Nibble(p[2 * j]);
+        const unsigned low = Nibble(p[2 * j + 1]);
         bad |= high | low;
         const uint8_t byte = static_cast<uint8_t>((high << 4) | low);
-        out[i] = byte;
+        out[j] = byte;
         s += byte;
     }
     if (bad & 0xF0) {
-        for (size_t i = 0; i < count; ++i)
-            if ((Nibble(p[2 * i]) | Nibble(p[2 * i + 1])) & 0xF0) return i;
+        for (size_t j = i; j < count; ++j)
+            if ((Nibble(p[2 * j]) | Nibble(p[2 * j + 1])) & 0xF0) return j;
     }
     sum += s;
     return count;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <memory>
-#include <new>
+
+#include "platform/ByteBuffer.h"
 
 namespace {
 
@@ -59,24 +59,23 @@ bool LoadImageFile(FileSystem& files, const std::string& path, uint8_t* area, ui
     }
 
     const size_t byteCount = static_cast<size_t>(size);
-    std::unique_ptr<char[]> text(new (std::nothrow) char[byteCount]);
-    size_t got = 0;
-    if (!text || !file->Read(text.get(), byteCount, got) || got != byteCount)
-        return Fail(failure, LoadError::ReadFailed);
+    const ByteBuffer buffer = file->ReadAll(byteCount);
+    if (!buffer) return Fail(failure, LoadError::ReadFailed);
     file.reset();
+    const char* const text = reinterpret_cast<const char*>(buffer.data());
 
     uint32_t length = 0;
     if (format == ImageFormat::Hex) {
         HexResult hex{};
-        if (!ParseHexImage(text.get(), byteCount, area, length, &hex)) {
+        if (!ParseHexImage(text, byteCount, area, length, &hex)) {
             if (failure) {
                 failure->hex = hex;
-                failure->where = LocateOffset(text.get(), byteCount, hex.errorOffset);
+                failure->where = LocateOffset(text, byteCount, hex.errorOffset);
             }
             return Fail(failure, LoadError::BadHex);
         }
     } else {
-        std::memcpy(area, text.get(), byteCount);
+        std::memcpy(area, text, byteCount);
         length = static_cast<uint32_t>(byteCount);
     }
 

@@ -1,7 +1,6 @@
 #include "upgen/UpgradeImage.h"
 
-#include <memory>
-#include <new>
+#include "platform/ByteBuffer.h"
 
 namespace {
 
@@ -35,12 +34,11 @@ std::string UpgradeImagePath(const std::string& pathText) { return pathText + ".
 
 const char* ConvertToUpgradeImage(FileSystem& files, const std::string& pathText, uint8_t major, uint8_t minor,
                                   ConvertDetail* detail) {
-    // Value-initialised: the buffer starts all zeros.
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kOutputBufferSize]());
+    const ByteBuffer buffer = ByteBuffer::Allocate(kOutputBufferSize);
     if (!buffer) return upgen_status::kNoMemory;
     if (pathText.empty()) return upgen_status::kNoPath;
 
-    uint8_t* const image = buffer.get() + kUpgradeHeaderSize;
+    uint8_t* const image = buffer.data() + kUpgradeHeaderSize;
     uint32_t length = 0;
     LoadFailure failure;
     if (!LoadImageFile(files, pathText, image, length, &failure)) {
@@ -48,7 +46,7 @@ const char* ConvertToUpgradeImage(FileSystem& files, const std::string& pathText
         return upgen_status::kLoadFailed;
     }
 
-    BuildUpgradeHeader(major, minor, image, length, buffer.get());
+    BuildUpgradeHeader(major, minor, image, length, buffer.data());
     const std::string outputPath = UpgradeImagePath(pathText);
     if (detail) {
         detail->outputPath = outputPath;
@@ -60,6 +58,6 @@ const char* ConvertToUpgradeImage(FileSystem& files, const std::string& pathText
     if (!output) return upgen_status::kCreateFailed;
     const size_t total = kUpgradeHeaderSize + length;
     size_t written = 0;
-    output->Write(buffer.get(), total, written);
+    output->Write(buffer.data(), total, written);
     return written == total ? upgen_status::kConverted : upgen_status::kWriteFailed;
 }

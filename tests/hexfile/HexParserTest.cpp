@@ -45,6 +45,37 @@ TEST(HexPairToByte, DecodesEitherCaseAndRejectsEverythingElse) {
     }
 }
 
+TEST(ParseHex, EveryCharacterPairDecodesAsHexPairToByteSays) {
+    // Long records take a vectorised path: it must agree with the pair decoder
+    // on every pair of characters, wherever in the record the pair sits.
+    for (int high = 0; high < 256; ++high) {
+        for (int low = 0; low < 256; ++low) {
+            const size_t at = size_t(high + low) % 16;
+            std::string text = Data(0, Pattern(16, 0x30));
+            uint8_t expected = 0;
+            const bool valid = HexPairToByte(char(high), char(low), expected);
+            text[9 + 2 * at] = char(high);
+            text[10 + 2 * at] = char(low);
+            // Fix the checksum for the new byte so only the digits decide.
+            uint8_t sum = 0;
+            for (uint8_t b : Pattern(16, 0x30)) sum = uint8_t(sum + b);
+            sum = uint8_t(sum + 16 + (valid ? expected : 0) - uint8_t(0x30 + at));
+            static const char digits[] = "0123456789ABCDEF";
+            const uint8_t check = uint8_t(0x100 - sum);
+            text[41] = digits[check >> 4];
+            text[42] = digits[check & 15];
+            const Parsed p = Parse(text + Eof());
+            ASSERT_EQ(p.result.ok, valid) << high << "," << low;
+            if (valid) {
+                ASSERT_EQ(p.image[at], expected) << high << "," << low;
+            } else {
+                ASSERT_EQ(p.result.error, HexError::BadHexDigit);
+                ASSERT_EQ(p.result.errorOffset, 9 + 2 * at);
+            }
+        }
+    }
+}
+
 TEST(ParseHex, EndRecordAloneGivesEmptyImage) {
     const Parsed p = Parse(Eof());
     EXPECT_TRUE(p.result.ok);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/ByteBuffer.h"
+
 enum class OpenMode : uint8_t {
     ReadOpenAlways,      // read; an absent file is created empty first
     ReadWriteCreateAlways,  // read and write; an existing file is emptied
@@ -23,6 +25,15 @@ public:
     // One read or write of count bytes; done tells how many went through.
     virtual bool Read(void* buffer, size_t count, size_t& done) = 0;
     virtual bool Write(const void* data, size_t count, size_t& done) = 0;
+
+    // The first size bytes in one buffer, empty when they cannot all be read.
+    // A platform may map the file rather than copy it.
+    virtual ByteBuffer ReadAll(size_t size) {
+        ByteBuffer buffer = ByteBuffer::Allocate(size);
+        size_t done = 0;
+        if (!buffer || !Read(buffer.data(), size, done) || done != size) return ByteBuffer();
+        return buffer;
+    }
 };
 
 using FilePtr = std::unique_ptr<File>;
