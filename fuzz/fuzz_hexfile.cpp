@@ -8,15 +8,15 @@
 
 namespace {
 
-constexpr HexLayout kLayouts[] = {
-    {true, 307200, 409584},   // packer: rebased, limited
-    {false, 0, 524288},       // assembler: absolute, no limit, dropped beyond the area
-};
-
 // Globals get ASan redzones too; the parser never reads the area, so it needs no clearing.
 uint8_t packerArea[409584];
 uint8_t assemblerArea[524288];
 uint8_t* const kAreas[] = {packerArea, assemblerArea};
+
+constexpr HexLayout kLayouts[] = {
+    {true, 307200, sizeof packerArea},   // packer: rebased, limited
+    {false, 0, sizeof assemblerArea},    // assembler: absolute, no limit, dropped beyond the area
+};
 
 void Check(bool condition) {
     if (!condition) std::abort();

@@ -89,6 +89,8 @@ struct FailureCase {
     HexError error;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
 class ParseHexFailures : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(ParseHexFailures, FailWithTheirReason) {

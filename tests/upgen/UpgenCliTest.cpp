@@ -122,6 +122,8 @@ struct ToolChainCase {
     const char* mustContain;  // a record the tool writes, to prove what we tested
 };
 
+void PrintTo(const ToolChainCase& c, std::ostream* out) { *out << c.name; }
+
 class RealHexFiles : public UpgenCliTest, public testing::WithParamInterface<ToolChainCase> {};
 
 TEST_P(RealHexFiles, ConvertByteIdenticallyToTheirImage) {
