@@ -1,14 +1,10 @@
 // The upgen program end to end, on HEX files written by real tool chains.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "ScratchDir.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -21,35 +17,15 @@ struct Outcome {
     std::string err;
 };
 
-class UpgenCliTest : public testing::Test {
+class UpgenCliTest : public ScratchDirTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/upgen-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Slurp(const fs::path& path) const {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    Bytes ReadBytes(const fs::path& path) const {
-        const std::string text = Slurp(path);
-        return Bytes(text.begin(), text.end());
-    }
-    void WriteFile(const fs::path& path, const std::string& text) const {
-        std::ofstream(path, std::ios::binary) << text;
-    }
 
     Outcome Shell(const std::string& command) const {
         const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
         const int status = std::system((command + " >" + out.string() + " 2>" + err.string()).c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
     }
     Outcome Upgen(const std::string& args) const { return Shell(std::string(UPGEN_EXE) + " " + args); }
-
-    fs::path dir_;
 };
 
 TEST_F(UpgenCliTest, UsageErrorsExitWithTwo) {
@@ -90,7 +66,7 @@ TEST_F(UpgenCliTest, VerifyChecksWhatConvertWrote) {
     EXPECT_EQ(good.exit, 0) << good.out;
     EXPECT_NE(good.out.find("ok: version 4.2, 4 image bytes, checksum 0x00000006"), std::string::npos) << good.out;
 
-    std::string bytes = Slurp(image);
+    std::string bytes = ReadText(image);
     bytes[17] = 9;
     WriteFile(image, bytes);
     const Outcome bad = Upgen("--verify " + image.string());
@@ -138,7 +114,7 @@ TEST_P(RealHexFiles, ConvertByteIdenticallyToTheirImage) {
     command.replace(command.find("%in"), 3, raw.string());
     command.replace(command.find("%out"), 4, hex.string());
     ASSERT_EQ(Shell(command).exit, 0) << command;
-    ASSERT_NE(Slurp(hex).find(c.mustContain), std::string::npos) << "tool output changed: " << command;
+    ASSERT_NE(ReadText(hex).find(c.mustContain), std::string::npos) << "tool output changed: " << command;
 
     const Outcome run = Upgen("--major 3 --minor 1 " + hex.string());
     ASSERT_EQ(run.exit, 0) << run.out << run.err;

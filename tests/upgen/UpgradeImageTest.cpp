@@ -1,17 +1,14 @@
 #include "upgen/UpgradeImage.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "HexText.h"
 #include "MemoryFileSystem.h"
+#include "ScratchDir.h"
 
 using namespace hextext;
 using Bytes = std::vector<uint8_t>;
@@ -108,28 +105,10 @@ TEST_F(ConvertTest, FailedOrShortWriteIsReportedAndTheFileLeftAsWritten) {
 }
 
 // The same command on the real file system.
-class ConvertOnDiskTest : public testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/upgen-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    static void Write(const std::filesystem::path& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    static Bytes Read(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    std::filesystem::path dir_;
-};
+using ConvertOnDiskTest = ScratchDirTest;
 
 TEST_F(ConvertOnDiskTest, WriteToAFullDeviceIsAFailure) {
-    Write(dir_ / "app.hex", Data(0, {1, 2, 3, 4}) + Eof());
+    WriteFile(dir_ / "app.hex", Data(0, {1, 2, 3, 4}) + Eof());
     std::filesystem::create_symlink("/dev/full", dir_ / "app.hex.bin");
     EXPECT_STREQ(ConvertToUpgradeImage(HostFileSystem(), (dir_ / "app.hex").string(), 1, 0), "写文件失败!");
 }
@@ -140,10 +119,10 @@ TEST_F(ConvertOnDiskTest, PathsLongerThanTheOldBuffersWork) {
     std::filesystem::create_directories(folder);
     const std::filesystem::path input = folder / "firmware.hex";
     ASSERT_GT(input.string().size(), 300u);
-    Write(input, Data(0, {5, 6, 7, 8}) + Eof());
+    WriteFile(input, Data(0, {5, 6, 7, 8}) + Eof());
 
     EXPECT_STREQ(ConvertToUpgradeImage(HostFileSystem(), input.string(), 1, 0), upgen_status::kConverted);
-    EXPECT_EQ(Read(input.string() + ".bin"), Concat(Header(1, 0, 4, 26), {5, 6, 7, 8}));
+    EXPECT_EQ(ReadBytes(input.string() + ".bin"), Concat(Header(1, 0, 4, 26), {5, 6, 7, 8}));
 }
 
 }  // namespace
