@@ -44,14 +44,14 @@ bool ParseDigit(const char* text, uint8_t& digit) {
     return true;
 }
 
-bool IsRegularFile(const std::string& path) {
+bool Exists(const std::string& path) {
     struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(path.c_str(), &info) == 0;
 }
 
 int Convert(const std::string& path, uint8_t major, uint8_t minor) {
     // The dialog would create an empty file under a mistyped name; a pipeline must not.
-    if (!IsRegularFile(path)) {
+    if (!Exists(path)) {
         std::fprintf(stderr, "upgen: %s: no such file\n", path.c_str());
         return kExitFailed;
     }
