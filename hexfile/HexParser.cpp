@@ -127,11 +127,8 @@ HexResult ParseHex(const char* text, size_t length, uint8_t* area, const HexLayo
             return fail(HexError::BadHexDigit, pos + 1, 0);
         sum += dataLength;
         const size_t recordChars = kBareRecordChars + 2 * size_t{dataLength};
-        if (DecodePairs(text + pos + 3, 3, record, sum) != 3) {
-            for (size_t i = 0; i < 3; ++i)
-                if (!HexPairToByte(text[pos + 3 + 2 * i], text[pos + 4 + 2 * i], record[i]))
-                    return fail(HexError::BadHexDigit, pos + 3 + 2 * i, 0);
-        }
+        const size_t head = DecodePairs(text + pos + 3, 3, record, sum);
+        if (head != 3) return fail(HexError::BadHexDigit, pos + 3 + 2 * head, 0);
         const uint8_t type = record[2];
         if (length - pos < recordChars) return fail(HexError::TruncatedRecord, pos, type);
 
