@@ -64,7 +64,7 @@ bool IsRegularFile(const std::string& path) {
 }
 
 // One pick of the dialog: converts, prints the info line, keeps the result in the slot.
-bool ConvertSlot(const ConverterEnvironment& environment, SlotId id, std::string path, ImageSlot& slot) {
+bool ConvertSlot(const ConverterEnvironment& environment, SlotId id, const std::string& path, ImageSlot& slot) {
     // The dialog would create an empty file under a mistyped name; a pipeline must not.
     if (!IsRegularFile(path)) {
         std::fprintf(stderr, "imgmerge: %s: no such file\n", path.c_str());
@@ -72,7 +72,8 @@ bool ConvertSlot(const ConverterEnvironment& environment, SlotId id, std::string
     }
     BinConversion conversion;
     HexFailure failure;
-    ConvertHexToBin(environment, path, conversion, &failure);
+    std::string pathText = path;  // the converter upper-cases it
+    ConvertHexToBin(environment, pathText, conversion, &failure);
     std::printf("%s: StartAddr=0x%x,BINFileSize=%d\n", SlotName(id), conversion.startAddress,
                 static_cast<int>(conversion.binSize));
     std::fflush(stdout);
