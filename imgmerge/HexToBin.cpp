@@ -1,8 +1,6 @@
 #include "imgmerge/HexToBin.h"
 
-#include <memory>
-
-#include "ZeroedBuffer.h"
+#include "Buffers.h"
 #include "imgmerge/BinImage.h"
 
 namespace {
@@ -51,7 +49,7 @@ void ConvertHexToBin(const ConverterEnvironment& environment, std::string& sourc
     result.binPath.clear();
 
     size_t hexSize = 0;
-    std::unique_ptr<uint8_t[]> text;
+    Buffer text;
     {
         FilePtr source = environment.files.Open(sourcePath, OpenMode::ReadOpenAlways);
         if (!source) {
@@ -66,12 +64,12 @@ void ConvertHexToBin(const ConverterEnvironment& environment, std::string& sourc
         }
         if (static_cast<size_t>(size) != size) return;
         // No memory ends the conversion like a failed read: without a message.
-        text = ZeroedBuffer(static_cast<size_t>(size));
+        text = ReadBuffer(static_cast<size_t>(size));
         if (!text || !source->Read(text.get(), static_cast<size_t>(size), hexSize)) return;
     }
     UpperCasePath(sourcePath, environment.pathStyle);
 
-    std::unique_ptr<uint8_t[]> image = ZeroedBuffer(kBinImageSize);
+    Buffer image = ZeroedBuffer(kBinImageSize);
     if (!image) return;
     const char* hexText = reinterpret_cast<const char*>(text.get());
     const HexResult hex = ParseHexText(hexText, hexSize, image.get());

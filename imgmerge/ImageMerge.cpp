@@ -1,9 +1,8 @@
 #include "imgmerge/ImageMerge.h"
 
 #include <algorithm>
-#include <memory>
 
-#include "ZeroedBuffer.h"
+#include "Buffers.h"
 
 namespace {
 
@@ -11,7 +10,7 @@ constexpr SlotId kLayingOrder[] = {SlotId::Iap, SlotId::Lib, SlotId::User};
 
 // ORs the slot's image into merged from its start address up; merged holds at least binSize bytes.
 MergeOutcome LayIn(FileSystem& files, const ImageSlot& slot, uint8_t* merged) {
-    std::unique_ptr<uint8_t[]> image = ZeroedBuffer(slot.binSize);
+    Buffer image = ReadBuffer(slot.binSize);
     if (!image) return MergeOutcome::NoMemory;
     FilePtr file = files.Open(slot.binPath, OpenMode::ReadExisting);
     size_t got = 0;
@@ -29,7 +28,7 @@ MergeReport MergeImages(const MergeEnvironment& environment, const ImageSlots& s
         mergedLength = std::max(mergedLength, SlotOf(slots, id).binSize);
     if (mergedLength == 0) return stop(MergeOutcome::NothingToMerge);
 
-    std::unique_ptr<uint8_t[]> merged = ZeroedBuffer(mergedLength);
+    Buffer merged = ZeroedBuffer(mergedLength);
     if (!merged) return stop(MergeOutcome::NoMemory);
     for (SlotId id : kLayingOrder) {
         const ImageSlot& slot = SlotOf(slots, id);

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <iostream>
 
 LocalTime SystemClock::Now() {
     using namespace std::chrono;
@@ -40,8 +39,8 @@ OverwriteAnswer TerminalOverwriteQuestion::Ask(const char* caption, const char* 
     if (!::isatty(STDIN_FILENO)) return OverwriteAnswer::Cancel;
     std::fprintf(stderr, "%s: %s[y]es, [n]o, [c]ancel? ", caption, text);
     std::fflush(stderr);
-    std::string answer;
-    if (!std::getline(std::cin, answer) || answer.empty()) return OverwriteAnswer::Cancel;
+    char answer[64];
+    if (!std::fgets(answer, sizeof answer, stdin)) return OverwriteAnswer::Cancel;
     switch (answer[0]) {
     case 'y':
     case 'Y': return OverwriteAnswer::Yes;
