@@ -1,6 +1,6 @@
 #include "imgmerge/HexToBin.h"
 
-#include "Buffers.h"
+#include "platform/ByteBuffer.h"
 #include "imgmerge/BinImage.h"
 
 namespace {
@@ -49,7 +49,7 @@ void ConvertHexToBin(const ConverterEnvironment& environment, std::string& sourc
     result.binPath.clear();
 
     size_t hexSize = 0;
-    Buffer text;
+    ByteBuffer text;
     {
         FilePtr source = environment.files.Open(sourcePath, OpenMode::ReadOpenAlways);
         if (!source) {
@@ -64,22 +64,23 @@ void ConvertHexToBin(const ConverterEnvironment& environment, std::string& sourc
         }
         if (static_cast<size_t>(size) != size) return;
         // No memory ends the conversion like a failed read: without a message.
-        text = ReadBuffer(static_cast<size_t>(size));
-        if (!text || !source->Read(text.get(), static_cast<size_t>(size), hexSize)) return;
+        hexSize = static_cast<size_t>(size);
+        text = source->ReadAll(hexSize);
+        if (!text) return;
     }
     UpperCasePath(sourcePath, environment.pathStyle);
 
-    Buffer image = ZeroedBuffer(kBinImageSize);
+    const ByteBuffer image = ByteBuffer::Allocate(kBinImageSize);
     if (!image) return;
-    const char* hexText = reinterpret_cast<const char*>(text.get());
-    const HexResult hex = ParseHexText(hexText, hexSize, image.get());
+    const char* hexText = reinterpret_cast<const char*>(text.data());
+    const HexResult hex = ParseHexText(hexText, hexSize, image.data());
     if (hex.hasBase) result.startAddress = hex.baseAddress;
     if (!hex.ok) {
         if (hexFailure) *hexFailure = HexFailure{hex.error, LocateOffset(hexText, hexSize, hex.errorOffset)};
         log.LogMessage(kInvalidHex);
         return;
     }
-    text.reset();
+    text = ByteBuffer();
     if (hex.imageEnd > kBinImageSize) {
         log.LogMessage(kTooLarge, static_cast<int>(kBinImageSize));
         return;
@@ -93,7 +94,7 @@ void ConvertHexToBin(const ConverterEnvironment& environment, std::string& sourc
     if (!bin) return;
 
     size_t written = 0;
-    if (!bin->Write(image.get(), result.binSize, written)) {
+    if (!bin->Write(image.data(), result.binSize, written)) {
         log.LogMessage(kWriteFailed);
         return;
     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Buffers.h"
+#include "platform/ByteBuffer.h"
 
 namespace {
 
@@ -11,13 +11,13 @@ constexpr SlotId kLayingOrder[] = {SlotId::Iap, SlotId::Lib, SlotId::User};
 // ORs the slot's image into merged from its start address up; merged holds at least
 // binSize bytes. Gives Merged once laid in, else why not.
 MergeOutcome LayIn(FileSystem& files, const ImageSlot& slot, uint8_t* merged) {
-    Buffer image = ReadBuffer(slot.binSize);
-    if (!image) return MergeOutcome::NoMemory;
     FilePtr file = files.Open(slot.binPath, OpenMode::ReadExisting);
-    size_t got = 0;
-    if (!file || !file->Read(image.get(), slot.binSize, got) || got < slot.binSize)
-        return MergeOutcome::SlotUnreadable;
-    for (uint32_t address = slot.startAddress; address < slot.binSize; ++address) merged[address] |= image[address];
+    if (!file) return MergeOutcome::SlotUnreadable;
+    // Empty also when the file has shrunk below the size the conversion reported.
+    const ByteBuffer image = file->ReadAll(slot.binSize);
+    if (!image) return MergeOutcome::SlotUnreadable;
+    const uint8_t* bytes = image.data();
+    for (uint32_t address = slot.startAddress; address < slot.binSize; ++address) merged[address] |= bytes[address];
     return MergeOutcome::Merged;
 }
 
@@ -29,12 +29,12 @@ MergeReport MergeImages(const MergeEnvironment& environment, const ImageSlots& s
         mergedLength = std::max(mergedLength, SlotOf(slots, id).binSize);
     if (mergedLength == 0) return stop(MergeOutcome::NothingToMerge);
 
-    Buffer merged = ZeroedBuffer(mergedLength);
+    const ByteBuffer merged = ByteBuffer::Allocate(mergedLength);
     if (!merged) return stop(MergeOutcome::NoMemory);
     for (SlotId id : kLayingOrder) {
         const ImageSlot& slot = SlotOf(slots, id);
         if (slot.binSize == 0) continue;
-        const MergeOutcome laid = LayIn(environment.files, slot, merged.get());
+        const MergeOutcome laid = LayIn(environment.files, slot, merged.data());
         if (laid != MergeOutcome::Merged) return stop(laid, id);
     }
 
@@ -46,7 +46,7 @@ MergeReport MergeImages(const MergeEnvironment& environment, const ImageSlots& s
     if (!output) return report;
 
     size_t written = 0;
-    if (!output->Write(merged.get(), mergedLength, written)) written = 0;
+    if (!output->Write(merged.data(), mergedLength, written)) written = 0;
     if (written == mergedLength) {
         environment.log.LogMessage(merge_text::kMerged, report.outputPath.c_str(), static_cast<int>(mergedLength));
         report.outcome = MergeOutcome::Merged;

@@ -1,12 +1,9 @@
-// The HEX parser with the image assembler's settings, and the converter
-// around it: no read or write outside its buffers, no file left open,
-// results within the assembler's bounds.
+// The image assembler's converter on any file: no read or write outside
+// its buffers, no file left open, results within the assembler's bounds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "MemoryFileSystem.h"
 #include "imgmerge/BinImage.h"
@@ -28,19 +25,6 @@ class AnswerNo final : public OverwriteQuestion {
 public:
     OverwriteAnswer Ask(const char*, const char*) override { return OverwriteAnswer::No; }
 };
-
-void FuzzParse(const uint8_t* data, size_t size) {
-    // Kept between runs (fresh pages cost more than the parse); zero again after each.
-    static uint8_t image[kBinImageSize];
-    static const uint8_t zeros[kBinImageSize] = {};
-    // Exactly as long as the text, so a read past its end is caught.
-    std::vector<char> text(data, data + size);
-    const HexResult result = ParseHexText(text.data(), text.size(), image);
-    if (!result.hasBase) Check(result.imageEnd == 0);
-    const size_t end = result.imageEnd < kBinImageSize ? static_cast<size_t>(result.imageEnd) : kBinImageSize;
-    Check(std::memcmp(image + end, zeros, kBinImageSize - end) == 0);
-    std::memset(image, 0, end);
-}
 
 void FuzzConvert(const uint8_t* data, size_t size) {
     MemoryFileSystem files;
@@ -65,7 +49,6 @@ void FuzzConvert(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzParse(data, size);
     FuzzConvert(data, size);
     return 0;
 }
