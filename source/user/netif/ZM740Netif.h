@@ -1,0 +1,61 @@
+/* The network-interface layer: joins lwIP, the MAC and the socket library. */
+#ifndef ZM740NETIF_H
+#define ZM740NETIF_H
+
+#include <stdint.h>
+#include "ZM740BAS.h"
+#include "lwip/netif.h"
+#include "lwip/tcp.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZM740_MAX_FRAME 1516
+
+extern struct netif ZM740NetIf;
+extern UINT8 DHCPCtrl[24];
+
+/* Addresses of the MAC's DMA areas and of the station address, read by the MAC driver. */
+extern uintptr_t TX_DESC_ADDR;
+extern uintptr_t RX_DESC_ADDR;
+extern uintptr_t RX_BUF_ADDR;
+extern uintptr_t ZM740MACAddr;
+
+void InitZM740MAC(void);
+void SetupNetif(void);
+void low_level_init(struct netif *netif);
+void RemoveTimeWaiTCP(void);
+void QuaryEthRxDma(void);
+void ethernetif_input(struct netif *netif);
+void LwIPPeriodicHandle(void);
+
+/* The frame path of a MAC: the chip's driver, or a test double on the host.
+ * `receive` gives the next frame the MAC holds (null when none) until
+ * `release` hands its buffer back; `transmit` returns once `frame` may be reused. */
+typedef struct {
+  void (*open)(void);
+  const UINT8 *(*receive)(UINT32 *length);
+  void (*release)(void);
+  void (*transmit)(const UINT8 *frame, UINT32 length);
+} ZM740MacPort;
+
+/* The MAC driver's interrupt routine (its host double in tests). */
+void ethctl_isr(UINT32 ignored);
+
+void ZM740NetifAttachMac(const ZM740MacPort *port);
+
+/* TCP blocks of the library: each one's removal reaches LwipRemoveTcpPcb with
+ * the state it had before lwIP began to remove it. */
+void ZM740NetifWatchTcp(struct tcp_pcb *pcb);
+/* Listens through lwIP, carrying the watch over to the listening block
+ * (lwIP frees the original block, which is not the end of a socket). */
+struct tcp_pcb *ZM740NetifTcpListen(struct tcp_pcb *pcb, UINT8 backlog);
+/* Notes the state of every watched block; call after driving lwIP. */
+void ZM740NetifNoteTcpStates(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

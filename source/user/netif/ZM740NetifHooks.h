@@ -1,0 +1,27 @@
+/* lwIP hooks of the interface layer (named in lwipopts.h). */
+#ifndef ZM740NETIFHOOKS_H
+#define ZM740NETIFHOOKS_H
+
+#include "lwip/err.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct tcp_pcb;
+struct pbuf;
+struct netif;
+struct ip4_addr;
+
+/* Before lwIP processes a segment for `pcb` (a listening block included). */
+err_t ZM740NetifTcpSegmentArrives(struct tcp_pcb *pcb);
+/* Every IPv4 packet received; nonzero when the layer consumed it. */
+int ZM740NetifIpInput(struct pbuf *p, struct netif *inp);
+/* The interface that owns source address `src`, or null for lwIP's own choice. */
+struct netif *ZM740NetifRouteFrom(const struct ip4_addr *src);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,99 @@
+/* What the layer learns from IPv4 traffic for the library: echo requests
+ * (answered only when pinging is enabled), destination-unreachable reports,
+ * and UDP or raw sends whose next hop has no hardware address yet. */
+#include "ZM740NetifHooks.h"
+#include "ZM740NetifOutput.h"
+
+#include "zm740sock/zm740sock.h"
+
+#include "lwip/etharp.h"
+#include "lwip/ip4.h"
+#include "lwip/prot/icmp.h"
+#include "lwip/prot/ip.h"
+#include "lwip/prot/ip4.h"
+
+#include <string.h>
+
+namespace {
+
+constexpr u16_t kIcmpHeaderBytes = 8;
+
+UINT32 Word(const u8_t *bytes)
+{
+  UINT32 word;
+  memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+UINT32 Port(const u8_t *bytes)
+{
+  return (UINT32(bytes[0]) << 8) | bytes[1];
+}
+
+// The report carries: a1 the ICMP code (3 = port unreachable), a2 the
+// destination address of the refused datagram as its 4 bytes lie in memory
+// (network order), a3 its destination port and a4 its source port (our local
+// port); the ports are 0 unless the datagram was UDP or TCP.
+void ReportUnreachable(const u8_t *icmp, u16_t available)
+{
+  const u8_t *refused = icmp + kIcmpHeaderBytes;
+  if (available < kIcmpHeaderBytes + IP_HLEN) return;
+  const u16_t refusedHeader = u16_t((refused[0] & 0x0F) * 4);
+  const u8_t protocol = refused[9];
+  UINT32 destinationPort = 0;
+  UINT32 sourcePort = 0;
+  if ((protocol == IP_PROTO_UDP || protocol == IP_PROTO_TCP) && refusedHeader >= IP_HLEN &&
+      available >= kIcmpHeaderBytes + refusedHeader + 4) {
+    sourcePort = Port(refused + refusedHeader);
+    destinationPort = Port(refused + refusedHeader + 2);
+  }
+  LwipUnreachPort(icmp[1], Word(refused + 16), destinationPort, sourcePort);
+}
+
+bool NextHopResolved(struct netif *netif, const ip4_addr_t *destination)
+{
+  if (ip4_addr_isbroadcast(destination, netif) || ip4_addr_ismulticast(destination)) return true;
+  const ip4_addr_t *nextHop = ip4_addr_netcmp(destination, netif_ip4_addr(netif), netif_ip4_netmask(netif))
+                                  ? destination
+                                  : netif_ip4_gw(netif);
+  struct eth_addr *hardware;
+  const ip4_addr_t *entry;
+  return etharp_find_addr(netif, nextHop, &hardware, &entry) >= 0;
+}
+
+}  // namespace
+
+extern "C" int ZM740NetifIpInput(struct pbuf *p, struct netif *inp)
+{
+  const u8_t *ip = static_cast<const u8_t *>(p->payload);
+  if (p->len < IP_HLEN || ip[9] != IP_PROTO_ICMP) return 0;
+  const u16_t header = u16_t((ip[0] & 0x0F) * 4);
+  if (header < IP_HLEN || p->len < header + kIcmpHeaderBytes) return 0;
+  if (Word(ip + 16) != ip4_addr_get_u32(netif_ip4_addr(inp))) return 0;
+  const u8_t *icmp = ip + header;
+  if (icmp[0] == ICMP_ECHO && QueryPingEnable() == 0) {
+    pbuf_free(p);
+    return 1;
+  }
+  if (icmp[0] == ICMP_DUR) ReportUnreachable(icmp, u16_t(p->len - header));
+  return 0;
+}
+
+extern "C" struct netif *ZM740NetifRouteFrom(const struct ip4_addr *src)
+{
+  // Several interfaces may share a subnet (a host test wires two together):
+  // traffic leaves by the interface that owns its source address.
+  struct netif *netif;
+  if (ip4_addr_isany(src)) return nullptr;
+  NETIF_FOREACH(netif) {
+    if (netif_is_up(netif) && ip4_addr_cmp(src, netif_ip4_addr(netif))) return netif;
+  }
+  return nullptr;
+}
+
+err_t ZM740NetifOutput(struct netif *netif, struct pbuf *p, const ip4_addr_t *ipaddr)
+{
+  const u8_t protocol = static_cast<const u8_t *>(p->payload)[9];
+  if (protocol != IP_PROTO_TCP && !NextHopResolved(netif, ipaddr)) LwipArpCheck();
+  return etharp_output(netif, p, ipaddr);
+}

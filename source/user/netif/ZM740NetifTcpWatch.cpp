@@ -1,0 +1,115 @@
+/* Tells the library of every TCP block lwIP removes, without changing lwIP.
+ * lwIP announces each freed block through the ext-arg destroy callback, but
+ * by then most paths have already set its state to CLOSED; so each watched
+ * block has a shadow of its last state, refreshed before every segment lwIP
+ * gives it, after the timers and after the library's own calls. */
+#include "ZM740Netif.h"
+
+#include "ZM740NetifHooks.h"
+#include "ZM740LwipCompat.h"
+#include "zm740sock/zm740sock.h"
+
+#include "lwip/memp.h"
+
+namespace {
+
+struct WatchedBlock {
+  struct tcp_pcb *pcb;
+  enum tcp_state state;
+};
+
+WatchedBlock Watched[MEMP_NUM_TCP_PCB + MEMP_NUM_TCP_PCB_LISTEN];
+u8_t WatchId;
+bool WatchIdTaken;
+struct tcp_pcb *ListenReplaces;  // the block tcp_listen is about to free
+
+u8_t WatchSlot()
+{
+  if (!WatchIdTaken) {
+    WatchId = tcp_ext_arg_alloc_id();
+    WatchIdTaken = true;
+  }
+  return WatchId;
+}
+
+void BlockFreed(u8_t, void *data)
+{
+  WatchedBlock *watched = static_cast<WatchedBlock *>(data);
+  struct tcp_pcb *pcb = watched->pcb;
+  if (pcb == ListenReplaces) return;  // the watch moves to the listening block
+  watched->pcb = nullptr;
+  // The library reads the state the block had before removal began; the
+  // memory goes back to the pool right after this call.
+  if (pcb->state == CLOSED) pcb->state = watched->state;
+  LwipRemoveTcpPcb(pcb);
+}
+
+err_t ConnectionFromListener(u8_t, struct tcp_pcb_listen *, struct tcp_pcb *pcb)
+{
+  ZM740NetifWatchTcp(pcb);  // accepted blocks do not inherit ext args
+  return ERR_OK;
+}
+
+const struct tcp_ext_arg_callbacks WatchCallbacks = {BlockFreed, ConnectionFromListener};
+
+WatchedBlock *WatchOf(const struct tcp_pcb *pcb)
+{
+  return static_cast<WatchedBlock *>(tcp_ext_arg_get(pcb, WatchSlot()));
+}
+
+void NoteState(struct tcp_pcb *pcb)
+{
+  WatchedBlock *watched = WatchOf(pcb);
+  if (watched != nullptr && pcb->state != CLOSED) watched->state = pcb->state;
+}
+
+}  // namespace
+
+extern "C" void ZM740NetifWatchTcp(struct tcp_pcb *pcb)
+{
+  if (WatchOf(pcb) != nullptr) return;
+  for (WatchedBlock &watched : Watched) {
+    if (watched.pcb != nullptr) continue;
+    watched.pcb = pcb;
+    watched.state = pcb->state;
+    tcp_ext_arg_set_callbacks(pcb, WatchSlot(), &WatchCallbacks);
+    tcp_ext_arg_set(pcb, WatchSlot(), &watched);
+    return;
+  }
+}
+
+extern "C" struct tcp_pcb *ZM740NetifTcpListen(struct tcp_pcb *pcb, UINT8 backlog)
+{
+  WatchedBlock *watched = WatchOf(pcb);
+  ListenReplaces = pcb;
+  struct tcp_pcb *listening = tcp_listen_with_backlog(pcb, backlog);
+  ListenReplaces = nullptr;
+  if (listening != nullptr && watched != nullptr) {
+    watched->pcb = listening;
+    watched->state = LISTEN;
+  }
+  return listening;
+}
+
+extern "C" void ZM740NetifNoteTcpStates(void)
+{
+  for (WatchedBlock &watched : Watched) {
+    if (watched.pcb != nullptr && watched.pcb->state != CLOSED) watched.state = watched.pcb->state;
+  }
+}
+
+extern "C" err_t ZM740NetifTcpSegmentArrives(struct tcp_pcb *pcb)
+{
+  NoteState(pcb);
+  return ERR_OK;
+}
+
+extern "C" void RemoveTimeWaiTCP(void)
+{
+  // A block in TIME-WAIT holds a pool entry for minutes; the library's
+  // connections end when the peer's close is acknowledged.
+  while (tcp_tw_pcbs != nullptr) {
+    NoteState(tcp_tw_pcbs);
+    tcp_abort(tcp_tw_pcbs);
+  }
+}

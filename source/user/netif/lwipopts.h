@@ -1,0 +1,63 @@
+/* lwIP settings of the ZM740 socket library: no OS, no system heap, IPv4 only. */
+#ifndef ZM740_LWIPOPTS_H
+#define ZM740_LWIPOPTS_H
+
+#include "zm740sock/ZM740KeepLive.h"
+
+#define NO_SYS                      1
+#define LWIP_SOCKET                 0
+#define LWIP_NETCONN                0
+#define SYS_LIGHTWEIGHT_PROT        0
+
+/* lwIP's own static heap and pools only: never the C library's malloc. */
+#define MEM_LIBC_MALLOC             0
+#define MEMP_MEM_MALLOC             0
+#define MEM_ALIGNMENT               4
+#define MEM_SIZE                    (12 * 1024)
+#define MEMP_NUM_PBUF               16
+#define MEMP_NUM_RAW_PCB            8
+#define MEMP_NUM_UDP_PCB            8
+#define MEMP_NUM_TCP_PCB            12
+#define MEMP_NUM_TCP_PCB_LISTEN     6
+#define MEMP_NUM_TCP_SEG            24
+#define PBUF_POOL_SIZE              12
+#define PBUF_POOL_BUFSIZE           1524
+
+#define LWIP_IPV4                   1
+#define LWIP_IPV6                   0
+#define LWIP_ARP                    1
+#define ETHARP_SUPPORT_STATIC_ENTRIES 0
+#define LWIP_ICMP                   1
+#define LWIP_RAW                    1
+#define LWIP_UDP                    1
+#define LWIP_TCP                    1
+#define LWIP_DHCP                   0
+#define LWIP_AUTOIP                 0
+#define LWIP_IGMP                   0
+#define LWIP_DNS                    0
+#define IP_REASSEMBLY               0
+#define IP_FRAG                     0
+#define LWIP_NETIF_LOOPBACK         0
+#define LWIP_HAVE_LOOPIF            0
+#define LWIP_STATS                  0
+#define LWIP_NETIF_HOSTNAME         0
+
+#define TCP_MSS                     1460
+#define TCP_WND                     (4 * TCP_MSS)
+#define TCP_SND_BUF                 (4 * TCP_MSS)
+#define TCP_SND_QUEUELEN            (4 * TCP_SND_BUF / TCP_MSS)
+#define LWIP_TCP_KEEPALIVE          1
+/* Read by lwIP for every new block: the application's keep-alive record. */
+#define TCP_KEEPIDLE_DEFAULT        (KeepLiveCfg.KeepIdle)
+#define TCP_KEEPINTVL_DEFAULT       (KeepLiveCfg.KeepInterval)
+#define TCP_KEEPCNT_DEFAULT         (KeepLiveCfg.KeepCount)
+
+/* The interface layer learns of every freed TCP block through an ext arg. */
+#define LWIP_TCP_PCB_NUM_EXT_ARGS   1
+#define LWIP_HOOK_FILENAME          "ZM740NetifHooks.h"
+#define LWIP_HOOK_TCP_INPACKET_PCB(pcb, hdr, optlen, opt1len, opt2, p) \
+  ZM740NetifTcpSegmentArrives(pcb)
+#define LWIP_HOOK_IP4_INPUT(p, inp)   ZM740NetifIpInput(p, inp)
+#define LWIP_HOOK_IP4_ROUTE_SRC(src, dest) ZM740NetifRouteFrom(src)
+
+#endif

@@ -1,0 +1,80 @@
+// LwipRemoveTcpPcb as real lwIP removals drive it through the interface layer.
+#include "NetBench.h"
+
+#include <cstring>
+
+namespace {
+
+class RemovalTest : public NetBench {
+ protected:
+  std::uint8_t ring_[512];
+  std::uint8_t Connected()
+  {
+    PeerListen(8000);
+    const std::uint8_t id = Create(Template(PROTO_TCP, 7000, kPeerIp, 8000, ring_, sizeof ring_));
+    ConnectToPeer(id, 8000);
+    return id;
+  }
+};
+
+TEST_F(RemovalTest, PeerResetEndsAnEstablishedConnectionWithTimeout)
+{
+  const std::uint8_t id = Connected();
+  tcp_abort(Accepted());
+  Pump();
+  EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_FREE));
+  EXPECT_EQ(SocketInf[id].ConnPcb, nullptr);
+  EXPECT_EQ(SocketInf[id].RingStart, nullptr);
+  EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_TIMEOUT));
+}
+
+TEST_F(RemovalTest, PeerClosingFirstEndsInLastAckWithDisconnect)
+{
+  const std::uint8_t id = Connected();
+  tcp_close(Accepted());
+  Pump();
+  EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_FREE));
+  EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_DISCONNECT));
+}
+
+TEST_F(RemovalTest, OurCloseFirstEndsInTimeWaitWithDisconnect)
+{
+  const std::uint8_t id = Connected();
+  struct tcp_pcb *pcb = static_cast<struct tcp_pcb *>(SocketInf[id].ConnPcb);
+  tcp_close(pcb);
+  Pump();
+  EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_OPEN));
+  tcp_close(Accepted());
+  Pump();
+  EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_FREE));
+  EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_DISCONNECT));
+}
+
+TEST_F(RemovalTest, ClosingAListeningSocketFreesItsSlotSilently)
+{
+  const std::uint8_t id = Create(Template(PROTO_TCP, 7000, kPeerIp, 0));
+  ZM740SocketRecord &slot = SocketInf[id];
+  struct tcp_pcb *listening = ZM740NetifTcpListen(static_cast<struct tcp_pcb *>(slot.ConnPcb), 255);
+  ASSERT_NE(listening, nullptr);
+  slot.ConnPcb = nullptr;
+  slot.AltPcb = listening;
+  EXPECT_EQ(slot.State, unsigned(SOCK_OPEN));  // lwIP freeing the original block is not an end
+
+  EXPECT_EQ(ZM740NET_SocketClose(id, 0), NET_OK);
+  EXPECT_EQ(slot.State, unsigned(SOCK_FREE));
+  EXPECT_EQ(slot.AltPcb, nullptr);
+  EXPECT_EQ(slot.IntFlags, 0u);
+  EXPECT_EQ(slot.LocalPort, 7000u);
+}
+
+TEST_F(RemovalTest, BlockNoSlotNamesChangesNothing)
+{
+  const std::uint8_t id = Create(Template(PROTO_UDP, 6000, kPeerIp, 9));
+  const ZM740SocketRecord before = SocketInf[id];
+  struct tcp_pcb *pcb = tcp_new();
+  ZM740NetifWatchTcp(pcb);
+  tcp_abort(pcb);
+  EXPECT_EQ(std::memcmp(&before, &SocketInf[id], sizeof before), 0);
+}
+
+}  // namespace

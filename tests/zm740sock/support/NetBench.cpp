@@ -1,0 +1,243 @@
+#include "NetBench.h"
+
+#include "lwip/etharp.h"
+#include "lwip/priv/tcp_priv.h"
+#include "lwip/prot/ethernet.h"
+#include "lwip/prot/ip.h"
+#include "netif/ethernet.h"
+
+#include <cstring>
+
+const std::uint8_t kDeviceIp[4] = {192, 168, 1, 10};
+const std::uint8_t kPeerIp[4] = {192, 168, 1, 20};
+
+namespace {
+
+const std::uint8_t kGateway[4] = {192, 168, 1, 1};
+const std::uint8_t kMask[4] = {255, 255, 255, 0};
+const std::uint8_t kDeviceMac[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x10};
+const std::uint8_t kPeerMac[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x20};
+
+Frame Collected;
+struct tcp_pcb *PeerListener;
+struct tcp_pcb *PeerAccepted;
+
+const std::uint8_t *MacReceive(std::uint32_t *length)
+{
+  Wire &wire = TheWire();
+  if (wire.toDevice.empty()) return nullptr;
+  Collected = wire.toDevice.front();
+  *length = static_cast<std::uint32_t>(Collected.size());
+  return Collected.data();
+}
+
+void MacRelease()
+{
+  TheWire().toDevice.pop_front();
+}
+
+void MacTransmit(const std::uint8_t *frame, std::uint32_t length)
+{
+  TheWire().toPeer.emplace_back(frame, frame + length);
+  TheWire().sentByDevice.emplace_back(frame, frame + length);
+}
+
+const ZM740MacPort WirePort = {nullptr, MacReceive, MacRelease, MacTransmit};
+
+err_t PeerLinkOutput(struct netif *, struct pbuf *p)
+{
+  Frame frame(p->tot_len);
+  pbuf_copy_partial(p, frame.data(), p->tot_len, 0);
+  TheWire().toDevice.push_back(frame);
+  return ERR_OK;
+}
+
+err_t PeerInit(struct netif *netif)
+{
+  netif->name[0] = 'p';
+  netif->name[1] = 'r';
+  netif->output = etharp_output;
+  netif->linkoutput = PeerLinkOutput;
+  netif->mtu = 1500;
+  netif->hwaddr_len = 6;
+  std::memcpy(netif->hwaddr, kPeerMac, 6);
+  netif->flags = NETIF_FLAG_BROADCAST | NETIF_FLAG_ETHARP | NETIF_FLAG_ETHERNET | NETIF_FLAG_LINK_UP;
+  return ERR_OK;
+}
+
+// The peer takes in what arrives and closes only when a test says so.
+err_t PeerReceive(void *, struct tcp_pcb *pcb, struct pbuf *p, err_t)
+{
+  if (p != nullptr) {
+    tcp_recved(pcb, p->tot_len);
+    pbuf_free(p);
+  }
+  return ERR_OK;
+}
+
+void PeerConnectionGone(void *, err_t)
+{
+  PeerAccepted = nullptr;
+}
+
+err_t PeerAccept(void *, struct tcp_pcb *pcb, err_t)
+{
+  PeerAccepted = pcb;
+  tcp_recv(pcb, PeerReceive);
+  tcp_err(pcb, PeerConnectionGone);
+  return ERR_OK;
+}
+
+void AbortAll(struct tcp_pcb *list)
+{
+  while (list != nullptr) {
+    struct tcp_pcb *next = list->next;
+    tcp_abort(list);
+    list = next;
+  }
+}
+
+}  // namespace
+
+Wire &TheWire()
+{
+  static Wire wire;
+  return wire;
+}
+
+struct netif &PeerNetif()
+{
+  static struct netif peer;
+  return peer;
+}
+
+// The MAC driver's interrupt routine, as the double has it: a PHY report only.
+extern "C" void ethctl_isr(UINT32)
+{
+  if (TheWire().phyReport != 0) ZM740EtherNetIsr(TheWire().phyReport);
+  TheWire().phyReport = 0;
+}
+
+void NetBench::Start(std::uint32_t config, std::uint32_t cfgFlags)
+{
+  ZM740CfgRecord cfg = {1536, 1460, 0, 0, cfgFlags};
+  ZM740NET_ConfigLIB(&cfg);
+  ZM740NETConfig = config;
+  ZM740NetifAttachMac(&WirePort);
+  ZM740NET_Init(kDeviceIp, kGateway, kMask, kDeviceMac);
+  if (PeerNetif().input == nullptr) {
+    ip4_addr_t address, mask, gateway;
+    ZM740IpFromBytes(&address, kPeerIp);
+    ZM740IpFromBytes(&mask, kMask);
+    ZM740IpFromBytes(&gateway, kGateway);
+    netif_add(&PeerNetif(), &address, &mask, &gateway, nullptr, PeerInit, ethernet_input);
+    netif_set_up(&PeerNetif());
+    netif_set_link_up(&PeerNetif());
+  }
+  netif_set_default(&ZM740NetIf);
+}
+
+void NetBench::TearDown()
+{
+  for (std::uint8_t index = 0; index < SocketNum; ++index) {
+    if (SocketInf[index].State == SOCK_OPEN) ZM740NET_SocketClose(index, 2);
+  }
+  AbortAll(tcp_active_pcbs);
+  AbortAll(tcp_tw_pcbs);
+  while (tcp_listen_pcbs.pcbs != nullptr) tcp_close(tcp_listen_pcbs.pcbs);
+  while (tcp_bound_pcbs != nullptr) tcp_close(tcp_bound_pcbs);
+  while (udp_pcbs != nullptr) udp_remove(udp_pcbs);
+  PeerListener = nullptr;
+  PeerAccepted = nullptr;
+  etharp_cleanup_netif(&PeerNetif());
+  TheWire() = Wire();
+}
+
+void NetBench::Pump()
+{
+  Wire &wire = TheWire();
+  for (int round = 0; round < 100; ++round) {
+    ZM740NET_MainTask();
+    if (wire.toPeer.empty() && wire.toDevice.empty()) return;
+    while (!wire.toPeer.empty()) {
+      const Frame frame = wire.toPeer.front();
+      wire.toPeer.pop_front();
+      struct pbuf *p = pbuf_alloc(PBUF_RAW, static_cast<u16_t>(frame.size()), PBUF_POOL);
+      ASSERT_NE(p, nullptr);
+      pbuf_take(p, frame.data(), static_cast<u16_t>(frame.size()));
+      if (PeerNetif().input(p, &PeerNetif()) != ERR_OK) pbuf_free(p);
+    }
+  }
+  FAIL() << "traffic did not settle";
+}
+
+void NetBench::Elapse(std::uint32_t ms)
+{
+  for (std::uint32_t passed = 0; passed < ms; passed += 50) {
+    ZM740NET_TimeIsr(50);
+    Pump();
+  }
+}
+
+ZM740SocketRecord NetBench::Template(std::uint32_t protocol, std::uint16_t localPort, const std::uint8_t *remote,
+                                     std::uint16_t remotePort, std::uint8_t *ring, std::uint32_t size)
+{
+  ZM740SocketRecord tmpl = {};
+  tmpl.Protocol = protocol;
+  tmpl.LocalPort = localPort;
+  std::memcpy(tmpl.RemoteAddr, remote, 4);
+  tmpl.RemotePort = remotePort;
+  tmpl.RingStart = ring;
+  tmpl.RingSize = size;
+  return tmpl;
+}
+
+std::uint8_t NetBench::Create(ZM740SocketRecord tmpl)
+{
+  std::uint8_t id = 0xFF;
+  EXPECT_EQ(ZM740NET_SocketCreat(&id, &tmpl), NET_OK);
+  return id;
+}
+
+void NetBench::PeerListen(std::uint16_t port)
+{
+  struct tcp_pcb *pcb = tcp_new();
+  ip_addr_t address;
+  ZM740IpFromBytes(&address, kPeerIp);
+  ASSERT_EQ(tcp_bind(pcb, &address, port), ERR_OK);
+  PeerListener = tcp_listen(pcb);
+  tcp_accept(PeerListener, PeerAccept);
+}
+
+struct tcp_pcb *NetBench::Accepted() const
+{
+  return PeerAccepted;
+}
+
+void NetBench::ConnectToPeer(std::uint8_t index, std::uint16_t port)
+{
+  ZM740SocketRecord &slot = SocketInf[index];
+  struct tcp_pcb *pcb = static_cast<struct tcp_pcb *>(slot.ConnPcb);
+  slot.AltPcb = nullptr;
+  ip_addr_t peer;
+  ZM740IpFromBytes(&peer, kPeerIp);
+  tcp_recv(pcb, ZM740SocketTCPReceive);
+  ASSERT_EQ(tcp_connect(pcb, &peer, port, nullptr), ERR_OK);
+  Pump();
+  ASSERT_EQ(pcb->state, ESTABLISHED);
+  ASSERT_NE(Accepted(), nullptr);
+}
+
+std::size_t NetBench::TcpSegmentsSentSince(std::size_t from) const
+{
+  const std::vector<Frame> &sent = TheWire().sentByDevice;
+  std::size_t count = 0;
+  for (std::size_t i = from; i < sent.size(); ++i) {
+    const Frame &frame = sent[i];
+    if (frame.size() > SIZEOF_ETH_HDR + 9 && frame[12] == 0x08 && frame[13] == 0x00 &&
+        frame[SIZEOF_ETH_HDR + 9] == IP_PROTO_TCP) {
+      ++count;
+    }
+  }
+  return count;
+}

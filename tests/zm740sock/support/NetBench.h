@@ -1,0 +1,55 @@
+// The socket library with real lwIP behind a double of the MAC whose wire
+// ends in a second lwIP interface, the peer, inside the same stack.
+#pragma once
+
+#include "zm740sock/zm740sock.h"
+#include "ZM740SockLwip.h"
+#include "ZM740Netif.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+using Frame = std::vector<std::uint8_t>;
+
+struct Wire {
+  std::deque<Frame> toDevice;      // frames the device's MAC holds, not yet collected
+  std::deque<Frame> toPeer;        // frames the device sent, not yet delivered
+  std::vector<Frame> sentByDevice; // every frame the device sent
+  std::uint32_t phyReport = 0;     // status the next MAC interrupt reports, 0 for none
+};
+
+Wire &TheWire();
+struct netif &PeerNetif();
+
+extern const std::uint8_t kDeviceIp[4];
+extern const std::uint8_t kPeerIp[4];
+
+// Bits 0-4 slots, 5-8 receive entries, 9-12 transmit entries, 13 ping.
+constexpr std::uint32_t kEightSockets = 8 | (4 << 5) | (2 << 9) | (1 << 13);
+
+class NetBench : public ::testing::Test {
+ protected:
+  void SetUp() override { Start(kEightSockets); }
+  void TearDown() override;
+
+  void Start(std::uint32_t config, std::uint32_t cfgFlags = 0);
+  // Runs the main task and the peer until no frame is in flight.
+  void Pump();
+  // Lets `ms` pass on the library's clock, pumping as lwIP's timers fire.
+  void Elapse(std::uint32_t ms);
+
+  ZM740SocketRecord Template(std::uint32_t protocol, std::uint16_t localPort, const std::uint8_t *remote,
+                             std::uint16_t remotePort, std::uint8_t *ring = nullptr, std::uint32_t size = 0);
+  std::uint8_t Create(ZM740SocketRecord tmpl);
+
+  // The peer's TCP server on kPeerIp:port; Accepted() is its newest connection.
+  void PeerListen(std::uint16_t port);
+  struct tcp_pcb *Accepted() const;
+  // What the client side of the library will do: connect slot `index` to the peer.
+  void ConnectToPeer(std::uint8_t index, std::uint16_t port);
+  // TCP segments the device sent since `from` (an index into sentByDevice).
+  std::size_t TcpSegmentsSentSince(std::size_t from) const;
+};
