@@ -159,7 +159,7 @@ TEST_F(TableTest, CloseOfUdpAndRawKeepsTheRing)
 
 TEST_F(TableTest, LookupPrefersTheConnectionBlock)
 {
-  int block;
+  int block = 0;
   SocketInf[1].AltPcb = &block;
   SocketInf[4].ConnPcb = &block;
   std::uint8_t found = 0;
