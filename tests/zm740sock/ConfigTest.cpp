@@ -63,7 +63,11 @@ TEST_F(ConfigTest, AddressTextBothWays)
   EXPECT_EQ(ZM740NET_Aton("10.1.2.x", address), 1);
 
   const std::uint8_t unaligned[5] = {0, 192, 168, 1, 10};
-  EXPECT_STREQ(ZM740NET_Ntoa(unaligned + 1), "192.168.1.10");
+  const char *text = ZM740NET_Ntoa(unaligned + 1);
+  EXPECT_STREQ(text, "192.168.1.10");
+  const std::uint8_t other[4] = {10, 0, 0, 1};
+  EXPECT_EQ(ZM740NET_Ntoa(other), text);  // one buffer, overwritten
+  EXPECT_STREQ(text, "10.0.0.1");
   EXPECT_EQ(ZM740NET_GetVer(), 6);
 }
 
