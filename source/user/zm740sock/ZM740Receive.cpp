@@ -92,8 +92,12 @@ extern "C" UINT8 tcp_recved_socket(struct tcp_pcb *pcb, UINT16 window)
   pcb->rcv_wnd = window;
   pcb->rcv_ann_wnd = window;
   if (window != 0) tcp_update_rcv_ann_wnd(pcb);
-  tcp_set_flags(pcb, TF_ACK_NOW);
-  tcp_output(pcb);
+  // Before the handshake there is no one to acknowledge: lwIP would send the
+  // segment to no address. The window then goes out with the SYN.
+  if (pcb->state >= ESTABLISHED) {
+    tcp_set_flags(pcb, TF_ACK_NOW);
+    tcp_output(pcb);
+  }
   return 1;
 }
 

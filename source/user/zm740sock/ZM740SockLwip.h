@@ -21,6 +21,10 @@ void ZM740TCPError(void *arg, err_t err);
  * the slot and finishes its close on its own. */
 void ZM740DetachSlot(UINT32 index);
 
+/* A second init ends the sockets of the first: every block a slot still names
+ * is released (TCP connections aborted), so none calls back into the table. */
+void ZM740ReleaseSlot(UINT32 index);
+
 #ifdef __cplusplus
 }
 #endif
