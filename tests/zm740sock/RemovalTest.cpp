@@ -50,6 +50,23 @@ TEST_F(RemovalTest, OurCloseFirstEndsInTimeWaitWithDisconnect)
   EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_DISCONNECT));
 }
 
+TEST_F(RemovalTest, CloseWithUnreadDataStillSendsAFin)
+{
+  const std::uint8_t id = Connected();
+  ZM740NET_ModifyRecvBuf(id, ring_, 100);
+  tcp_write(Accepted(), "unread", 6, TCP_WRITE_FLAG_COPY);
+  tcp_output(Accepted());
+  Pump();
+  ASSERT_EQ(SocketInf[id].RingCount, 6u);
+  ASSERT_EQ(ZM740NET_SocketClose(id, 0), NET_OK);
+  Pump();
+  ASSERT_NE(Accepted(), nullptr);  // a reset would have ended it
+  EXPECT_EQ(Accepted()->state, CLOSE_WAIT);
+  tcp_close(Accepted());
+  Pump();
+  EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_DISCONNECT));  // left on the freed slot
+}
+
 TEST_F(RemovalTest, ClosingAListeningSocketFreesItsSlotSilently)
 {
   const std::uint8_t id = Create(Template(PROTO_TCP, 7000, kPeerIp, 0));

@@ -120,7 +120,11 @@ extern "C" UINT8 ZM740NET_GetVer(void)
 
 extern "C" UINT8 ZM740NET_Aton(const char *text, UINT8 *addr)
 {
-  return inet_aton(text, addr) ? 0 : 1;
+  // lwIP stores a whole word; the caller's 4 bytes need not be aligned.
+  ip4_addr_t aligned;
+  if (!inet_aton(text, &aligned)) return 1;
+  memcpy(addr, &aligned, sizeof aligned);
+  return 0;
 }
 
 extern "C" char *ZM740NET_Ntoa(const UINT8 *addr)

@@ -16,6 +16,10 @@ UINT8 tcp_recved_socket(struct tcp_pcb *pcb, UINT16 window);
 void tcp_recved_ZM740(struct tcp_pcb *pcb, UINT16 window);
 void ZM740TCPError(void *arg, err_t err);
 
+/* tcp_close with a FIN: lwIP 2.x resets instead while its receive window is
+ * not fully open or refused data waits, and here the window follows the ring. */
+err_t ZM740TcpCloseInOrder(struct tcp_pcb *pcb);
+
 /* Before a free slot is given to a new socket: a TCP block that the slot
  * still names (closed, but not yet removed by lwIP) stops calling back into
  * the slot and finishes its close on its own. */

@@ -195,7 +195,7 @@ extern "C" UINT8 CloseTcpPCB(UINT32 index, UINT8 mode)
   struct tcp_pcb *connection = static_cast<struct tcp_pcb *>(slot->ConnPcb);
   if (connection != nullptr && connection != closed) {
     switch (mode) {
-    case 0: result = tcp_close(connection); break;
+    case 0: result = ZM740TcpCloseInOrder(connection); break;
     case 1: tcp_abandon(connection, 1); break;
     case 2: tcp_abandon(connection, 0); break;
     default: break;
