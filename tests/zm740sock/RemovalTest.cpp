@@ -84,6 +84,39 @@ TEST_F(RemovalTest, ClosingAListeningSocketFreesItsSlotSilently)
   EXPECT_EQ(slot.LocalPort, 7000u);
 }
 
+// What the server side will do on accept: the new connection takes slot 5.
+err_t TakeSlotFive(void *, struct tcp_pcb *pcb, err_t)
+{
+  SocketInf[5].ConnPcb = pcb;
+  SocketInf[5].Protocol = PROTO_TCP;
+  SocketInf[5].State = SOCK_OPEN;
+  return ERR_OK;
+}
+
+TEST_F(RemovalTest, AcceptedConnectionsAreWatchedToo)
+{
+  const std::uint8_t id = Create(Template(PROTO_TCP, 7000, kPeerIp, 0));
+  struct tcp_pcb *listening = ZM740NetifTcpListen(static_cast<struct tcp_pcb *>(SocketInf[id].ConnPcb), 4);
+  ASSERT_NE(listening, nullptr);
+  SocketInf[id].ConnPcb = nullptr;
+  SocketInf[id].AltPcb = listening;
+  tcp_accept(listening, TakeSlotFive);
+
+  struct tcp_pcb *peer = tcp_new();
+  ip_addr_t from, to;
+  ZM740IpFromBytes(&from, kPeerIp);
+  ZM740IpFromBytes(&to, kDeviceIp);
+  tcp_bind(peer, &from, 9000);
+  ASSERT_EQ(tcp_connect(peer, &to, 7000, nullptr), ERR_OK);
+  Pump();
+  ASSERT_EQ(SocketInf[5].State, unsigned(SOCK_OPEN));
+  tcp_abort(peer);
+  Pump();
+  EXPECT_EQ(SocketInf[5].State, unsigned(SOCK_FREE));
+  EXPECT_EQ(SocketInf[5].IntFlags, unsigned(SINT_TIMEOUT));
+  EXPECT_EQ(SocketInf[id].AltPcb, listening);  // the listener goes on
+}
+
 TEST_F(RemovalTest, BlockNoSlotNamesChangesNothing)
 {
   const std::uint8_t id = Create(Template(PROTO_UDP, 6000, kPeerIp, 9));
