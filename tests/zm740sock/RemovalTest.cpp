@@ -67,6 +67,22 @@ TEST_F(RemovalTest, CloseWithUnreadDataStillSendsAFin)
   EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_DISCONNECT));  // left on the freed slot
 }
 
+TEST_F(RemovalTest, AbortingCloseEndsAtOnceWithOrWithoutReset)
+{
+  for (std::uint8_t mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    const std::uint8_t id = Connected();
+    EXPECT_EQ(ZM740NET_SocketClose(id, mode), NET_OK);
+    EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_FREE));
+    EXPECT_EQ(SocketInf[id].ConnPcb, nullptr);
+    EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_TIMEOUT));
+    Pump();
+    EXPECT_EQ(Accepted() == nullptr, mode == 1);  // only mode 1 tells the peer
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(RemovalTest, ClosingAListeningSocketFreesItsSlotSilently)
 {
   const std::uint8_t id = Create(Template(PROTO_TCP, 7000, kPeerIp, 0));
