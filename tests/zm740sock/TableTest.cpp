@@ -157,9 +157,46 @@ TEST_F(TableTest, CloseOfUdpAndRawKeepsTheRing)
   }
 }
 
+TEST_F(TableTest, NewConnectionsTakeKeepAliveTimingFromTheRecord)
+{
+  KeepLiveCfg = {3000, 1000, 4};  // as the application sets it after init
+  const std::uint8_t id = Create(Template(PROTO_TCP, 7000, kPeerIp, 80));
+  const struct tcp_pcb *pcb = static_cast<struct tcp_pcb *>(SocketInf[id].ConnPcb);
+  EXPECT_EQ(pcb->keep_idle, 3000u);
+  EXPECT_EQ(pcb->keep_intvl, 1000u);
+  EXPECT_EQ(pcb->keep_cnt, 4u);
+}
+
+TEST_F(TableTest, IpCloseRemovesTheInterfaceOnly)
+{
+  const std::uint8_t id = Create(Template(PROTO_UDP, 6000, kPeerIp, 9));
+  ZM740IPClose();
+  struct netif *netif;
+  bool listed = false;
+  NETIF_FOREACH(netif) listed = listed || netif == &ZM740NetIf;
+  EXPECT_FALSE(listed);
+  EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_OPEN));
+}
+
+TEST_F(TableTest, SecondInitReleasesTheBlocksOfTheFirst)
+{
+  std::uint8_t ring[64];
+  Create(Template(PROTO_UDP, 6000, kPeerIp, 9, ring, sizeof ring));
+  Create(Template(PROTO_IP_RAW, 253, kPeerIp, 0, ring, sizeof ring));
+  Create(Template(PROTO_TCP, 7000, kPeerIp, 80));
+  PeerListen(8000);
+  ConnectToPeer(Create(Template(PROTO_TCP, 7001, kPeerIp, 8000)), 8000);
+  Start(kEightSockets);
+  EXPECT_EQ(udp_pcbs, nullptr);
+  EXPECT_EQ(tcp_bound_pcbs, nullptr);
+  for (struct tcp_pcb *pcb = tcp_active_pcbs; pcb != nullptr; pcb = pcb->next) EXPECT_NE(pcb->local_port, 7001);
+  for (std::uint8_t index = 0; index < SocketNum; ++index) EXPECT_EQ(SocketInf[index].State, unsigned(SOCK_FREE));
+  EXPECT_EQ(ZM740NET_QueryGlobalInt(), 0);
+}
+
 TEST_F(TableTest, LookupPrefersTheConnectionBlock)
 {
-  int block;
+  int block = 0;
   SocketInf[1].AltPcb = &block;
   SocketInf[4].ConnPcb = &block;
   std::uint8_t found = 0;
