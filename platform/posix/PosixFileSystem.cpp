@@ -61,6 +61,7 @@ public:
         case OpenMode::ReadWriteCreateAlways: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
         case OpenMode::ReadWriteCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
         case OpenMode::ReadWriteExisting: flags |= O_RDWR; break;
+        case OpenMode::ReadExisting: flags |= O_RDONLY; break;
         }
         const int fd = ::open(path.c_str(), flags, 0666);
         if (status) *status = fd >= 0 ? OpenStatus::Ok : errno == EEXIST ? OpenStatus::Exists : OpenStatus::Failed;

@@ -62,6 +62,7 @@ FilePtr MemoryFileSystem::Open(const std::string& path, OpenMode mode, OpenStatu
         files_[path];
         break;
     case OpenMode::ReadWriteExisting:
+    case OpenMode::ReadExisting:
         if (!exists) return report(OpenStatus::Failed), nullptr;
         break;
     }

@@ -92,6 +92,7 @@ OpenRequest RequestFor(OpenMode mode) {
     case OpenMode::ReadWriteCreateAlways: return {kReadWrite, kShareAll, CREATE_ALWAYS};
     case OpenMode::ReadWriteCreateNew: return {kReadWrite, FILE_SHARE_READ, CREATE_NEW};
     case OpenMode::ReadWriteExisting: return {kReadWrite, FILE_SHARE_READ, OPEN_EXISTING};
+    case OpenMode::ReadExisting: return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING};
     }
     return {0, 0, OPEN_EXISTING};
 }

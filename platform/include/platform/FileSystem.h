@@ -12,6 +12,7 @@ enum class OpenMode : uint8_t {
     ReadWriteCreateAlways,  // read and write; an existing file is emptied
     ReadWriteCreateNew,  // read and write; fails with Exists when the file is there
     ReadWriteExisting,   // read and write; the file must exist
+    ReadExisting,        // read; the file must exist
 };
 
 enum class OpenStatus : uint8_t { Ok, Exists, Failed };

@@ -201,9 +201,13 @@ std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) { re
 std::wstring MakeTempFolder(const std::wstring& name) {
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, temp);
-    std::wstring folder = std::wstring(temp) + name + L"-" + std::to_wstring(GetCurrentProcessId());
-    MakeFolder(folder);
-    return folder;
+    // Process ids come back; a folder left by an earlier run must not be reused.
+    for (unsigned attempt = 0;; ++attempt) {
+        const std::wstring folder = std::wstring(temp) + name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                    std::to_wstring(attempt);
+        if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return folder;
+    }
 }
 
 bool MakeFolder(const std::wstring& path) {

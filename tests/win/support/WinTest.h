@@ -72,7 +72,7 @@ private:
 
 // Files -------------------------------------------------------------------
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
-// A fresh folder under the temporary folder; long (\\?\) paths allowed.
+// A new, empty folder under the temporary folder.
 std::wstring MakeTempFolder(const std::wstring& name);
 bool MakeFolder(const std::wstring& path);
 bool WriteBytes(const std::wstring& path, const std::string& bytes);

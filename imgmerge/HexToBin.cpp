@@ -1,0 +1,106 @@
+#include "imgmerge/HexToBin.h"
+
+#include "Buffers.h"
+#include "imgmerge/BinImage.h"
+
+namespace {
+
+// Opens the BIN file for writing, asking first when it exists. Returns null
+// when nothing is to be written; keepExisting tells whether the old file stands.
+FilePtr OpenBinFile(const ConverterEnvironment& environment, const std::string& sourcePath,
+                    const std::string& binPath, bool& keepExisting) {
+    using namespace convert_text;
+    keepExisting = false;
+    OpenStatus status = OpenStatus::Failed;
+    FilePtr bin = environment.files.Open(binPath, OpenMode::ReadWriteCreateNew, &status);
+    if (bin) return bin;
+    if (status != OpenStatus::Exists) {
+        environment.log.LogMessage(kCreateFailed, binPath.c_str());
+        return nullptr;
+    }
+    switch (environment.overwrite.Ask(kQuestionCaption, kQuestionText)) {
+    case OverwriteAnswer::Yes:
+        environment.log.LogMessage(kUsingExisting, binPath.c_str());
+        bin = environment.files.Open(binPath, OpenMode::ReadWriteCreateAlways);
+        if (!bin) environment.log.LogMessage(kReopenFailed, binPath.c_str());
+        return bin;
+    case OverwriteAnswer::No:
+        environment.log.LogMessage(kKeepExisting, sourcePath.c_str());
+        // Opened only to prove the old file is there; it is closed unchanged.
+        if (environment.files.Open(binPath, OpenMode::ReadWriteExisting))
+            keepExisting = true;
+        else
+            environment.log.LogMessage(kOpenExistingFailed, binPath.c_str());
+        return nullptr;
+    case OverwriteAnswer::Cancel:
+        break;
+    }
+    environment.log.LogMessage(kCancelled);
+    return nullptr;
+}
+
+}  // namespace
+
+void ConvertHexToBin(const ConverterEnvironment& environment, std::string& sourcePath, BinConversion& result,
+                     HexFailure* hexFailure) {
+    using namespace convert_text;
+    Log& log = environment.log;
+    log.LogMessage(kStart, sourcePath.c_str());
+    result.binPath.clear();
+
+    size_t hexSize = 0;
+    Buffer text;
+    {
+        FilePtr source = environment.files.Open(sourcePath, OpenMode::ReadOpenAlways);
+        if (!source) {
+            log.LogMessage(kCannotOpen, sourcePath.c_str());
+            return;
+        }
+        uint64_t size = 0;
+        if (!source->Size(size)) return;
+        if (size == 0) {
+            log.LogMessage(kEmptyFile, sourcePath.c_str());
+            return;
+        }
+        if (static_cast<size_t>(size) != size) return;
+        // No memory ends the conversion like a failed read: without a message.
+        text = ReadBuffer(static_cast<size_t>(size));
+        if (!text || !source->Read(text.get(), static_cast<size_t>(size), hexSize)) return;
+    }
+    UpperCasePath(sourcePath, environment.pathStyle);
+
+    Buffer image = ZeroedBuffer(kBinImageSize);
+    if (!image) return;
+    const char* hexText = reinterpret_cast<const char*>(text.get());
+    const HexResult hex = ParseHexText(hexText, hexSize, image.get());
+    if (hex.hasBase) result.startAddress = hex.baseAddress;
+    if (!hex.ok) {
+        if (hexFailure) *hexFailure = HexFailure{hex.error, LocateOffset(hexText, hexSize, hex.errorOffset)};
+        log.LogMessage(kInvalidHex);
+        return;
+    }
+    text.reset();
+    if (hex.imageEnd > kBinImageSize) {
+        log.LogMessage(kTooLarge, static_cast<int>(kBinImageSize));
+        return;
+    }
+    result.binSize = static_cast<uint32_t>((hex.imageEnd + 3) & ~uint64_t{3});
+
+    const std::string binPath = BinPathFor(sourcePath, environment.pathStyle);
+    bool keepExisting = false;
+    FilePtr bin = OpenBinFile(environment, sourcePath, binPath, keepExisting);
+    if (keepExisting) result.binPath = binPath;
+    if (!bin) return;
+
+    size_t written = 0;
+    if (!bin->Write(image.get(), result.binSize, written)) {
+        log.LogMessage(kWriteFailed);
+        return;
+    }
+    if (written < result.binSize) {
+        log.LogMessage(kShortWrite, static_cast<int>(result.binSize - written));
+        return;
+    }
+    result.binPath = binPath;
+    log.LogMessage(kConverted, static_cast<int>(hexSize), static_cast<int>(result.binSize), binPath.c_str());
+}
