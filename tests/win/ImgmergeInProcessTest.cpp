@@ -17,7 +17,11 @@ constexpr int kLog = 1011;
 constexpr DWORD kPathStyles = ES_AUTOHSCROLL | WS_TABSTOP;
 constexpr DWORD kInfoStyles = ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP;
 
-const std::vector<ControlSpec> kMainControls = {
+const MainDialogSpec kMain = {
+    L"Imgmerge_v1.11",
+    369,
+    263,
+    {
     {L"Button", 1000, 16, 18, 52, 10, L"Iap File:", BS_AUTOCHECKBOX | WS_TABSTOP},
     {L"Button", 1001, 16, 54, 56, 10, L"User File:", BS_AUTOCHECKBOX | WS_TABSTOP},
     {L"Button", 1002, 16, 90, 52, 10, L"Lib File:", BS_AUTOCHECKBOX | WS_TABSTOP},
@@ -35,18 +39,19 @@ const std::vector<ControlSpec> kMainControls = {
     {L"Edit", 1012, 76, 34, 246, 14, L"", kInfoStyles},
     {L"Edit", 1013, 76, 70, 246, 14, L"", kInfoStyles},
     {L"Edit", 1014, 75, 105, 246, 14, L"", kInfoStyles},
-};
-
-const AboutSpec kAbout = {
-    L"关于 Imgmerge",
-    235,
-    55,
-    {
-        {L"Static", -1, 11, 17, 20, 20, nullptr, SS_ICON, 0, Extent::PositionOnly},
-        {L"Static", -1, 40, 10, 119, 8, L"Imgmerge 1.0 版"},
-        {L"Button", IDOK, 178, 7, 50, 14, L"确定", BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
     },
-    L"imgmerge-about",
+    L"关于 Imgmerge(&A)...",
+    {
+        L"关于 Imgmerge",
+        235,
+        55,
+        {
+            {L"Static", -1, 11, 17, 20, 20, nullptr, SS_ICON, 0, Extent::PositionOnly},
+            {L"Static", -1, 40, 10, 119, 8, L"Imgmerge 1.0 版"},
+            {L"Button", IDOK, 178, 7, 50, 14, L"确定", BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
+        },
+        L"imgmerge-about",
+    },
 };
 
 // The template asks for no centring: the dialog sits at 0,0.
@@ -66,15 +71,8 @@ void CheckLogLimit(HWND dialog) {
 
 int wmain() {
     return RunWithProbe<CImgmergeDlg>(kLog, [](HWND dialog) {
-        CheckCodePage936();
-        CheckCaption(dialog, L"Imgmerge_v1.11", "main dialog");
-        CheckMainWindowStyles(dialog);
-        CheckDialogSize(dialog, 369, 263, "main dialog");
-        CheckControls(dialog, kMainControls, "main dialog");
+        CheckMainDialog(dialog, kMain);
         CheckPlace(dialog);
         CheckLogLimit(dialog);
-        CheckSystemMenu(dialog, L"关于 Imgmerge(&A)...");
-        CheckIcons(dialog);
-        CheckAboutBox(dialog, kAbout);
     });
 }

@@ -88,8 +88,9 @@ void CheckBrowseThenConvert(const Program& upgen, HWND dialog, const std::wstrin
     CheckImage(source, UpgradeImage(1, 0), "second conversion");
 }
 
+// Hangul and an emoji lie outside code page 936: the path still works.
 void CheckTypedPath(HWND dialog, const std::wstring& folder) {
-    const std::wstring source = JoinPath(folder, L"应用.bin");
+    const std::wstring source = JoinPath(folder, L"应用-한글-\U0001F600.bin");
     WriteBytes(source, std::string("\x01\x02\x03\x04\x05", 5));
     SetItemText(dialog, kPath, source);
     Convert(dialog, kConverted, "typed BIN path");

@@ -18,7 +18,11 @@ namespace {
 constexpr int kStatus = 1006;
 constexpr int kConvert = 1007;
 
-const std::vector<ControlSpec> kMainControls = {
+const MainDialogSpec kMain = {
+    L"Upgen",
+    255,
+    82,
+    {
     {L"Static", -1, 16, 36, 33, 8, L"版本号:  V"},
     {L"Static", -1, 85, 37, 8, 8, L"."},
     {L"ComboBox", 1002, 55, 34, 28, 80, nullptr, CBS_DROPDOWNLIST | CBS_SORT, WS_TABSTOP, Extent::NoHeight},
@@ -30,18 +34,19 @@ const std::vector<ControlSpec> kMainControls = {
     {L"Static", -1, 9, 55, 34, 8, L"操作状态:"},
     {L"Static", kStatus, 45, 55, 197, 12, L"就绪..."},
     {L"Button", kConvert, 175, 34, 66, 14, L"转换文件", WS_TABSTOP},
-};
-
-const AboutSpec kAbout = {
-    L"关于 Upgen",
-    170,
-    62,
-    {
-        {L"Static", -1, 14, 14, 21, 20, nullptr, SS_ICON, 0, Extent::PositionOnly},
-        {L"Static", -1, 42, 14, 114, 8, L"Upgen，1.0 版", SS_NOPREFIX},
-        {L"Button", IDOK, 113, 41, 50, 14, L"确定", BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
     },
-    L"upgen-about",
+    L"关于 Upgen(&A)...",
+    {
+        L"关于 Upgen",
+        170,
+        62,
+        {
+            {L"Static", -1, 14, 14, 21, 20, nullptr, SS_ICON, 0, Extent::PositionOnly},
+            {L"Static", -1, 42, 14, 114, 8, L"Upgen，1.0 版", SS_NOPREFIX},
+            {L"Button", IDOK, 113, 41, 50, 14, L"确定", BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
+        },
+        L"upgen-about",
+    },
 };
 
 void CheckCentred(HWND dialog) {
@@ -69,15 +74,8 @@ void CheckStatusTexts(HWND dialog) {
 
 int wmain() {
     return RunWithProbe<CUpgenDlg>(kConvert, [](HWND dialog) {
-        CheckCodePage936();
-        CheckCaption(dialog, L"Upgen", "main dialog");
-        CheckMainWindowStyles(dialog);
-        CheckDialogSize(dialog, 255, 82, "main dialog");
-        CheckControls(dialog, kMainControls, "main dialog");
+        CheckMainDialog(dialog, kMain);
         CheckCentred(dialog);
         CheckStatusTexts(dialog);
-        CheckSystemMenu(dialog, L"关于 Upgen(&A)...");
-        CheckIcons(dialog);
-        CheckAboutBox(dialog, kAbout);
     });
 }

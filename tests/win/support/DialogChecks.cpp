@@ -71,4 +71,15 @@ void CheckAboutBox(HWND dialog, const AboutSpec& spec) {
     Check(IsWindow(dialog) != FALSE, "the main dialog stays");
 }
 
+void CheckMainDialog(HWND dialog, const MainDialogSpec& spec) {
+    CheckCodePage936();
+    CheckCaption(dialog, spec.caption, "main dialog");
+    CheckMainWindowStyles(dialog);
+    CheckDialogSize(dialog, spec.cx, spec.cy, "main dialog");
+    CheckControls(dialog, spec.controls, "main dialog");
+    CheckSystemMenu(dialog, spec.aboutEntry);
+    CheckIcons(dialog);
+    CheckAboutBox(dialog, spec.about);
+}
+
 }  // namespace wintest

@@ -35,6 +35,16 @@ struct AboutSpec {
 // Opens the About box from the system menu, checks it and closes it with OK.
 void CheckAboutBox(HWND dialog, const AboutSpec& about);
 
+struct MainDialogSpec {
+    std::wstring caption;
+    int cx, cy;
+    std::vector<ControlSpec> controls;
+    std::wstring aboutEntry;
+    AboutSpec about;
+};
+// All of the above for a tool's main dialog, in a code-page 936 system.
+void CheckMainDialog(HWND dialog, const MainDialogSpec& spec);
+
 // Runs the dialog modally on this thread while the probe, on its own
 // thread, checks it once it shows and then ends it with Cancel.
 template <class Dialog>
