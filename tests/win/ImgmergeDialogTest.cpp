@@ -56,8 +56,7 @@ bool ParseStamped(const std::wstring& line, LogEntry& entry) {
     return true;
 }
 
-std::vector<LogEntry> LogEntries(HWND dialog) {
-    const std::wstring text = ItemText(dialog, kLog);
+std::vector<LogEntry> LogEntries(const std::wstring& text) {
     std::vector<LogEntry> entries;
     size_t start = 0;
     for (size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
@@ -67,6 +66,8 @@ std::vector<LogEntry> LogEntries(HWND dialog) {
     }
     return entries;
 }
+
+std::vector<LogEntry> LogEntries(HWND dialog) { return LogEntries(ItemText(dialog, kLog)); }
 
 std::string Describe(const std::vector<LogEntry>& entries) {
     std::string text;
@@ -128,9 +129,12 @@ public:
         std::vector<LogEntry> entries;
         for (const std::wstring& text : texts) entries.push_back({text[0] == L',' ? -1 : next_++, text});
         logged_.insert(logged_.end(), entries.begin(), entries.end());
+        everLogged_.insert(everLogged_.end(), entries.begin(), entries.end());
         return logged_;
     }
     void ClearExpected() { logged_.clear(); }
+    // Every line since the start, whether still in the field or cleared.
+    const std::vector<LogEntry>& EverLogged() const { return everLogged_; }
 
     void CheckSlot(const SlotIds& slot, const std::wstring& info, const std::wstring& path) {
         const std::string name = slot.name;
@@ -148,6 +152,7 @@ private:
     std::wstring folder_;
     int next_ = 0;
     std::vector<LogEntry> logged_;
+    std::vector<LogEntry> everLogged_;
 };
 
 std::wstring Converted(size_t hexSize, size_t binSize) {
@@ -267,6 +272,20 @@ void CheckCancelledPick(ImgmergeSession& session, const std::string& what) {
     session.CheckSlot(kLib, L"StartAddr=0x0,BINFileSize=0", L"");
 }
 
+// The debugger got every line the field did, cleared ones too, each whole.
+void CheckDebuggerOutput(const Program& program, const ImgmergeSession& session) {
+    std::wstring text;
+    bool whole = true;
+    for (const std::wstring& line : program.DebugStrings()) {
+        whole = whole && line.size() >= 2 && line.compare(line.size() - 2, 2, L"\r\n") == 0;
+        text += line;
+    }
+    Check(whole, "every debugger string is one line with its line end");
+    const std::vector<LogEntry> received = LogEntries(text);
+    Check(received == session.EverLogged(),
+          "the debugger output" + Describe(received) + "\n  want" + Describe(session.EverLogged()));
+}
+
 void CheckClearDisplay(ImgmergeSession& session) {
     Click(session.dialog(), kClear);
     Check(WaitForItemText(session.dialog(), kLog, L""), "clear display empties the log");
@@ -279,7 +298,7 @@ void CheckClearDisplay(ImgmergeSession& session) {
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return 2;
     const std::wstring folder = MakeTempFolder(L"合并测试");
-    Program imgmerge(JoinPath(argv[1], L"Imgmerge.exe"));
+    Program imgmerge(JoinPath(argv[1], L"Imgmerge.exe"), DebugOutputs::Listen);
     if (!Check(imgmerge.Started(), "Imgmerge.exe starts")) return Finish();
     const HWND dialog = WaitForDialog(imgmerge.Id(), [](HWND window) { return HasChild(window, kLog); });
     if (!Check(dialog != nullptr, "the main dialog shows")) return Finish();
@@ -300,5 +319,6 @@ int wmain(int argc, wchar_t** argv) {
 
     PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     CheckEqual(imgmerge.WaitForExit(), 0, "Imgmerge.exe ends when its dialog closes");
+    CheckDebuggerOutput(imgmerge, session);
     return Finish();
 }

@@ -55,6 +55,21 @@ void CheckIcons(HWND dialog) {
     Check(SendMessageW(dialog, WM_QUERYDRAGICON, 0, 0) == big, "the drag icon is the dialog's icon");
 }
 
+void CheckMinimise(HWND dialog) {
+    RECT before{};
+    GetWindowRect(dialog, &before);
+    PostMessageW(dialog, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    if (!Check(WaitUntil([&] { return IsIconic(dialog) != FALSE; }), "the dialog minimises")) return;
+    // Painting while minimised draws the icon.
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    Check(SendMessageW(dialog, WM_QUERYDRAGICON, 0, 0) != 0, "minimised, the dialog answers with its icon");
+    PostMessageW(dialog, WM_SYSCOMMAND, SC_RESTORE, 0);
+    Check(WaitUntil([&] { return !IsIconic(dialog); }), "the dialog restores");
+    RECT after{};
+    GetWindowRect(dialog, &after);
+    Check(EqualRect(&before, &after) != FALSE, "restored, the dialog is where it was");
+}
+
 void CheckAboutBox(HWND dialog, const AboutSpec& spec) {
     PostMessageW(dialog, WM_SYSCOMMAND, kAboutCommand, 0);
     const HWND about =
@@ -79,6 +94,7 @@ void CheckMainDialog(HWND dialog, const MainDialogSpec& spec) {
     CheckControls(dialog, spec.controls, "main dialog");
     CheckSystemMenu(dialog, spec.aboutEntry);
     CheckIcons(dialog);
+    CheckMinimise(dialog);
     CheckAboutBox(dialog, spec.about);
 }
 

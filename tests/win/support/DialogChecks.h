@@ -25,6 +25,9 @@ void CheckMainWindowStyles(HWND dialog);
 void CheckSystemMenu(HWND dialog, const std::wstring& aboutEntry);
 // Big and small icon set, and the same icon for dragging.
 void CheckIcons(HWND dialog);
+// Minimised, the window is painted (with its icon) and keeps answering;
+// restored, it is whole again.
+void CheckMinimise(HWND dialog);
 
 struct AboutSpec {
     std::wstring caption;

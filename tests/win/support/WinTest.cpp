@@ -172,21 +172,91 @@ bool AnswerMessageBox(DWORD processId, const std::wstring& caption, int buttonId
     return WaitUntil([&] { return !IsWindow(box); });
 }
 
-Program::Program(const std::wstring& exePath) {
+Program::Program(const std::wstring& exePath, DebugOutputs debugOutputs) : exePath_(exePath) {
+    InitializeCriticalSection(&lock_);
+    if (debugOutputs == DebugOutputs::Ignore) {
+        Launch(0);
+        return;
+    }
+    // A debugger must wait for the events on the thread that started the program.
+    launched_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    debugger_ = CreateThread(nullptr, 0, Debug, this, 0, nullptr);
+    WaitForSingleObject(launched_, kWaitMs);
+}
+
+Program::~Program() {
+    if (info_.hProcess) {
+        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 1);
+        if (debugger_) WaitForSingleObject(debugger_, kWaitMs);
+        CloseHandle(info_.hThread);
+        CloseHandle(info_.hProcess);
+    }
+    if (debugger_) CloseHandle(debugger_);
+    if (launched_) CloseHandle(launched_);
+    DeleteCriticalSection(&lock_);
+}
+
+void Program::Launch(DWORD flags) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    std::wstring commandLine = L"\"" + exePath + L"\"";
-    if (!CreateProcessW(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    std::wstring commandLine = L"\"" + exePath_ + L"\"";
+    if (!CreateProcessW(exePath_.c_str(), &commandLine[0], nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
                         &info_)) {
         info_ = PROCESS_INFORMATION{};
     }
 }
 
-Program::~Program() {
-    if (!info_.hProcess) return;
-    if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 1);
-    CloseHandle(info_.hThread);
-    CloseHandle(info_.hProcess);
+DWORD WINAPI Program::Debug(void* self) {
+    auto* program = static_cast<Program*>(self);
+    program->Launch(DEBUG_ONLY_THIS_PROCESS);
+    SetEvent(program->launched_);
+    if (!program->Started()) return 0;
+    for (;;) {
+        DEBUG_EVENT event{};
+        if (!WaitForDebugEvent(&event, INFINITE)) return 0;
+        DWORD status = DBG_CONTINUE;
+        if (event.dwDebugEventCode == OUTPUT_DEBUG_STRING_EVENT) program->KeepDebugString(event);
+        if (event.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT && event.u.LoadDll.hFile) CloseHandle(event.u.LoadDll.hFile);
+        if (event.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT && event.u.CreateProcessInfo.hFile) {
+            CloseHandle(event.u.CreateProcessInfo.hFile);
+        }
+        // The program's own exceptions go back to it; the first breakpoint is ours.
+        if (event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT &&
+            event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT) {
+            status = DBG_EXCEPTION_NOT_HANDLED;
+        }
+        ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+        if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) return 0;
+    }
+}
+
+// The system hands the string over as UTF-16 or in the code page.
+void Program::KeepDebugString(const DEBUG_EVENT& event) {
+    const OUTPUT_DEBUG_STRING_INFO& info = event.u.DebugString;
+    const size_t unit = info.fUnicode ? sizeof(wchar_t) : 1;
+    std::string raw(static_cast<size_t>(info.nDebugStringLength) * unit, '\0');
+    SIZE_T read = 0;
+    if (!ReadProcessMemory(info_.hProcess, info.lpDebugStringData, &raw[0], raw.size(), &read)) return;
+    raw.resize(read);
+    std::wstring text;
+    if (info.fUnicode) {
+        text.assign(reinterpret_cast<const wchar_t*>(raw.data()), raw.size() / sizeof(wchar_t));
+    } else {
+        text.resize(raw.size());
+        text.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, raw.data(), static_cast<int>(raw.size()),
+                                                             &text[0], static_cast<int>(text.size()))));
+    }
+    while (!text.empty() && text.back() == L'\0') text.pop_back();
+    EnterCriticalSection(&lock_);
+    debugStrings_.push_back(text);
+    LeaveCriticalSection(&lock_);
+}
+
+std::vector<std::wstring> Program::DebugStrings() const {
+    EnterCriticalSection(&lock_);
+    std::vector<std::wstring> strings = debugStrings_;
+    LeaveCriticalSection(&lock_);
+    return strings;
 }
 
 int Program::WaitForExit() {

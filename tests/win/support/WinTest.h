@@ -54,9 +54,13 @@ bool AnswerFileDialog(DWORD processId, const std::wstring& name);
 bool AnswerMessageBox(DWORD processId, const std::wstring& caption, int buttonId);
 
 // Programs ----------------------------------------------------------------
+// With Listen, the program runs under a debugger of ours (a thread of its
+// own) that keeps every string the program sends to the debugger output.
+enum class DebugOutputs : uint8_t { Ignore, Listen };
+
 class Program {
 public:
-    explicit Program(const std::wstring& exePath);
+    explicit Program(const std::wstring& exePath, DebugOutputs debugOutputs = DebugOutputs::Ignore);
     ~Program();  // ends the program if it still runs
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -65,9 +69,19 @@ public:
     DWORD Id() const { return info_.dwProcessId; }
     // Waits for the program to end; its exit code, or -1 if it does not end.
     int WaitForExit();
+    std::vector<std::wstring> DebugStrings() const;
 
 private:
+    void Launch(DWORD flags);
+    static DWORD WINAPI Debug(void* self);
+    void KeepDebugString(const DEBUG_EVENT& event);
+
+    std::wstring exePath_;
     PROCESS_INFORMATION info_{};
+    HANDLE debugger_ = nullptr;
+    HANDLE launched_ = nullptr;
+    mutable CRITICAL_SECTION lock_;
+    std::vector<std::wstring> debugStrings_;
 };
 
 // Files -------------------------------------------------------------------
