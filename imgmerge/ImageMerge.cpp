@@ -8,7 +8,8 @@ namespace {
 
 constexpr SlotId kLayingOrder[] = {SlotId::Iap, SlotId::Lib, SlotId::User};
 
-// ORs the slot's image into merged from its start address up; merged holds at least binSize bytes.
+// ORs the slot's image into merged from its start address up; merged holds at least
+// binSize bytes. Gives Merged once laid in, else why not.
 MergeOutcome LayIn(FileSystem& files, const ImageSlot& slot, uint8_t* merged) {
     Buffer image = ReadBuffer(slot.binSize);
     if (!image) return MergeOutcome::NoMemory;

@@ -34,10 +34,13 @@ protected:
 
     static std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
-    // Runs a shell command in the test's folder, standard input not a terminal.
-    Outcome Shell(const std::string& command) {
+    // Runs a shell command in the test's folder, standard input not a terminal but the input given.
+    Outcome Shell(const std::string& command, const std::string& input = "") {
         const std::string errPath = (dir / "stderr.txt").string();
-        const std::string line = "cd " + Quote(dir.string()) + " && " + command + " </dev/null 2>" + Quote(errPath);
+        const std::string inPath = (dir / "stdin.txt").string();
+        Write("stdin.txt", input);
+        const std::string line =
+            "cd " + Quote(dir.string()) + " && " + command + " <" + Quote(inPath) + " 2>" + Quote(errPath);
         FILE* pipe = ::popen(line.c_str(), "r");
         if (!pipe) return {-1, "", ""};
         std::string out;
@@ -46,6 +49,7 @@ protected:
         const int status = ::pclose(pipe);
         Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ReadText(errPath)};
         fs::remove(errPath);
+        fs::remove(inPath);
         return run;
     }
 
@@ -150,6 +154,18 @@ TEST_F(ImgmergeCliTest, ExistingBinFileIsKeptOnNoAndCancelledWithoutATerminal) {
 
     EXPECT_EQ(Imgmerge("--user app.hex --overwrite yes").exitCode, 0);
     EXPECT_EQ(ReadBytes("APP.BIN").size(), 20u);
+}
+
+TEST_F(ImgmergeCliTest, AsksOnATerminal) {
+    Write("app.hex", kHex);
+    Write("APP.BIN", "old!");
+    // script gives the program a terminal; the answer waits in its input.
+    const Outcome run =
+        Shell("timeout 20 script -qec " + Quote(std::string(IMGMERGE_EXE) + " --iap app.hex") + " /dev/null", "n\n");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("HEX转BIN: BIN文件已存在,是否覆盖原文件?"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("不转换，使用现有文件APP.HEX"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadText(dir / "APP.BIN"), "old!");
 }
 
 TEST_F(ImgmergeCliTest, MissingHexFileFailsWithoutCreatingIt) {
