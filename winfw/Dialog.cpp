@@ -44,7 +44,11 @@ void CDialog::OnSysCommand(UINT, LPARAM) { Default(); }
 
 void CDialog::OnPaint() { Default(); }
 
-void CDialog::PaintMinimizedIcon(HICON icon) {
+void CDialog::PaintIconOrDefault(HICON icon) {
+    if (!IsIconic()) {
+        OnPaint();
+        return;
+    }
     PAINTSTRUCT paint;
     const HDC dc = ::BeginPaint(m_hWnd, &paint);
     SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);

@@ -65,21 +65,10 @@ BOOL CImgmergeDlg::OnInitDialog() {
 }
 
 void CImgmergeDlg::OnSysCommand(UINT commandId, LPARAM param) {
-    if ((commandId & 0xFFF0) == IDM_ABOUTBOX) {
-        CAboutDlg about;
-        about.DoModal();
-    } else {
-        CDialog::OnSysCommand(commandId, param);
-    }
+    ShowAboutOrDefault<CAboutDlg>(commandId, param, IDM_ABOUTBOX);
 }
 
-void CImgmergeDlg::OnPaint() {
-    if (IsIconic()) {
-        PaintMinimizedIcon(m_hIcon);
-    } else {
-        CDialog::OnPaint();
-    }
-}
+void CImgmergeDlg::OnPaint() { PaintIconOrDefault(m_hIcon); }
 
 HCURSOR CImgmergeDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 

@@ -53,21 +53,10 @@ BOOL CUpgenDlg::OnInitDialog() {
 }
 
 void CUpgenDlg::OnSysCommand(UINT commandId, LPARAM param) {
-    if ((commandId & 0xFFF0) == IDM_ABOUTBOX) {
-        CAboutDlg about;
-        about.DoModal();
-    } else {
-        CDialog::OnSysCommand(commandId, param);
-    }
+    ShowAboutOrDefault<CAboutDlg>(commandId, param, IDM_ABOUTBOX);
 }
 
-void CUpgenDlg::OnPaint() {
-    if (IsIconic()) {
-        PaintMinimizedIcon(m_hIcon);
-    } else {
-        CDialog::OnPaint();
-    }
-}
+void CUpgenDlg::OnPaint() { PaintIconOrDefault(m_hIcon); }
 
 HCURSOR CUpgenDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 

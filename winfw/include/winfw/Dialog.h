@@ -37,9 +37,21 @@ protected:
     void OnOK();
     void OnCancel();
 
-    // Erases the background of the minimised window and draws the icon in
-    // the middle of its client area.
-    void PaintMinimizedIcon(HICON icon);
+    // For a main dialog's system command: the About box for the About
+    // entry's command (the system uses the low four bits), else the default.
+    template <class AboutBox>
+    void ShowAboutOrDefault(UINT commandId, LPARAM param, UINT aboutCommand) {
+        if ((commandId & 0xFFF0) == aboutCommand) {
+            AboutBox about;
+            about.DoModal();
+        } else {
+            CDialog::OnSysCommand(commandId, param);
+        }
+    }
+
+    // For a main dialog's painting: minimised, the background erased and the
+    // icon in the middle of the client area; else the default painting.
+    void PaintIconOrDefault(HICON icon);
 
     // Called from a handler: the dialog manager handles the message too.
     void Default() { defaultWanted_ = true; }
