@@ -17,7 +17,7 @@ constexpr int kLog = 1011;
 constexpr DWORD kPathStyles = ES_AUTOHSCROLL | WS_TABSTOP;
 constexpr DWORD kInfoStyles = ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP;
 
-const MainDialogSpec kMain = {
+const ExpectedMainDialog kMain = {
     L"Imgmerge_v1.11",
     369,
     263,

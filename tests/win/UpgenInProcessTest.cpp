@@ -18,7 +18,7 @@ namespace {
 constexpr int kStatus = 1006;
 constexpr int kConvert = 1007;
 
-const MainDialogSpec kMain = {
+const ExpectedMainDialog kMain = {
     L"Upgen",
     255,
     82,

@@ -70,32 +70,32 @@ void CheckMinimise(HWND dialog) {
     Check(EqualRect(&before, &after) != FALSE, "restored, the dialog is where it was");
 }
 
-void CheckAboutBox(HWND dialog, const AboutSpec& spec) {
+void CheckAboutBox(HWND dialog, const ExpectedAbout& want) {
     PostMessageW(dialog, WM_SYSCOMMAND, kAboutCommand, 0);
     const HWND about =
-        WaitForDialog(GetCurrentProcessId(), [&](HWND window) { return HasCaption(window, spec.caption); });
+        WaitForDialog(GetCurrentProcessId(), [&](HWND window) { return HasCaption(window, want.caption); });
     if (!Check(about != nullptr, "the About entry opens the About box")) return;
     Check(GetWindow(about, GW_OWNER) == dialog, "the About box belongs to the main dialog");
-    CheckCaption(about, spec.caption, "About box");
-    CheckDialogSize(about, spec.cx, spec.cy, "About box");
-    CheckControls(about, spec.controls, "About box");
+    CheckCaption(about, want.caption, "About box");
+    CheckDialogSize(about, want.cx, want.cy, "About box");
+    CheckControls(about, want.controls, "About box");
     Check(SendMessageW(GetWindow(about, GW_CHILD), STM_GETICON, 0, 0) != 0, "the About box shows the icon");
-    SaveScreenshot(about, spec.screenshot);
+    SaveScreenshot(about, want.screenshot);
     Click(about, IDOK);
     Check(WaitUntil([&] { return !IsWindow(about); }), "OK closes the About box");
     Check(IsWindow(dialog) != FALSE, "the main dialog stays");
 }
 
-void CheckMainDialog(HWND dialog, const MainDialogSpec& spec) {
+void CheckMainDialog(HWND dialog, const ExpectedMainDialog& want) {
     CheckCodePage936();
-    CheckCaption(dialog, spec.caption, "main dialog");
+    CheckCaption(dialog, want.caption, "main dialog");
     CheckMainWindowStyles(dialog);
-    CheckDialogSize(dialog, spec.cx, spec.cy, "main dialog");
-    CheckControls(dialog, spec.controls, "main dialog");
-    CheckSystemMenu(dialog, spec.aboutEntry);
+    CheckDialogSize(dialog, want.cx, want.cy, "main dialog");
+    CheckControls(dialog, want.controls, "main dialog");
+    CheckSystemMenu(dialog, want.aboutEntry);
     CheckIcons(dialog);
     CheckMinimise(dialog);
-    CheckAboutBox(dialog, spec.about);
+    CheckAboutBox(dialog, want.about);
 }
 
 }  // namespace wintest

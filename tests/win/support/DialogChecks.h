@@ -29,24 +29,24 @@ void CheckIcons(HWND dialog);
 // restored, it is whole again.
 void CheckMinimise(HWND dialog);
 
-struct AboutSpec {
+struct ExpectedAbout {
     std::wstring caption;
     int cx, cy;
-    std::vector<ControlSpec> controls;
+    std::vector<ExpectedControl> controls;
     std::wstring screenshot;
 };
 // Opens the About box from the system menu, checks it and closes it with OK.
-void CheckAboutBox(HWND dialog, const AboutSpec& about);
+void CheckAboutBox(HWND dialog, const ExpectedAbout& about);
 
-struct MainDialogSpec {
+struct ExpectedMainDialog {
     std::wstring caption;
     int cx, cy;
-    std::vector<ControlSpec> controls;
+    std::vector<ExpectedControl> controls;
     std::wstring aboutEntry;
-    AboutSpec about;
+    ExpectedAbout about;
 };
 // All of the above for a tool's main dialog, in a code-page 936 system.
-void CheckMainDialog(HWND dialog, const MainDialogSpec& spec);
+void CheckMainDialog(HWND dialog, const ExpectedMainDialog& want);
 
 // Runs the dialog modally on this thread while the probe, on its own
 // thread, checks it once it shows and then ends it with Cancel.

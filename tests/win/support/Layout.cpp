@@ -19,28 +19,28 @@ RECT ToPixels(HWND dialog, int x, int y, int cx, int cy) {
     return rect;
 }
 
-void CheckControl(HWND dialog, HWND control, const ControlSpec& spec, const std::string& name) {
-    CheckText(ClassOf(control), spec.kind, name + " kind");
-    if (spec.id != -1) CheckEqual(GetDlgCtrlID(control), spec.id, name + " id");
+void CheckControl(HWND dialog, HWND control, const ExpectedControl& want, const std::string& name) {
+    CheckText(ClassOf(control), want.kind, name + " kind");
+    if (want.id != -1) CheckEqual(GetDlgCtrlID(control), want.id, name + " id");
 
     RECT window{};
     GetWindowRect(control, &window);
     MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&window), 2);
-    const RECT want = ToPixels(dialog, spec.x, spec.y, spec.cx, spec.cy);
-    CheckEqual(window.left, want.left, name + " x");
-    CheckEqual(window.top, want.top, name + " y");
-    if (spec.extent != Extent::PositionOnly) {
-        CheckEqual(window.right - window.left, want.right, name + " width");
-        if (spec.extent == Extent::Full) CheckEqual(window.bottom - window.top, want.bottom, name + " height");
+    const RECT pixels = ToPixels(dialog, want.x, want.y, want.cx, want.cy);
+    CheckEqual(window.left, pixels.left, name + " x");
+    CheckEqual(window.top, pixels.top, name + " y");
+    if (want.extent != Extent::PositionOnly) {
+        CheckEqual(window.right - window.left, pixels.right, name + " width");
+        if (want.extent == Extent::Full) CheckEqual(window.bottom - window.top, pixels.bottom, name + " height");
     }
 
     const auto style = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
-    Check((style & spec.stylesOn) == spec.stylesOn, name + " has its styles");
-    Check((style & spec.stylesOff) == 0, name + " lacks the styles it must not have");
+    Check((style & want.stylesOn) == want.stylesOn, name + " has its styles");
+    Check((style & want.stylesOff) == 0, name + " lacks the styles it must not have");
 
-    if (spec.text) {
+    if (want.text) {
         const std::wstring text = Text(control);
-        CheckText(text, spec.text, name + " text");
+        CheckText(text, want.text, name + " text");
         CheckText(MissingGlyphs(control, text), L"", name + " glyphs missing");
         Check(FitsOneLine(control, text), name + " text fits its control");
     }
@@ -48,14 +48,14 @@ void CheckControl(HWND dialog, HWND control, const ControlSpec& spec, const std:
 
 }  // namespace
 
-void CheckControls(HWND dialog, const std::vector<ControlSpec>& specs, const std::string& dialogName) {
+void CheckControls(HWND dialog, const std::vector<ExpectedControl>& expected, const std::string& dialogName) {
     std::vector<HWND> controls;
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         controls.push_back(child);
     }
-    if (!CheckEqual(controls.size(), specs.size(), dialogName + " control count")) return;
-    for (size_t i = 0; i < specs.size(); ++i) {
-        CheckControl(dialog, controls[i], specs[i], dialogName + " control " + std::to_string(i + 1));
+    if (!CheckEqual(controls.size(), expected.size(), dialogName + " control count")) return;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        CheckControl(dialog, controls[i], expected[i], dialogName + " control " + std::to_string(i + 1));
     }
 }
 

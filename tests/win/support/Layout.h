@@ -14,7 +14,7 @@ namespace wintest {
 // height, an icon takes the icon's size.
 enum class Extent { Full, NoHeight, PositionOnly };
 
-struct ControlSpec {
+struct ExpectedControl {
     const wchar_t* kind;  // window class
     int id;               // -1: no id of its own
     int x, y, cx, cy;     // dialog units
@@ -24,7 +24,7 @@ struct ControlSpec {
     Extent extent = Extent::Full;
 };
 
-void CheckControls(HWND dialog, const std::vector<ControlSpec>& specs, const std::string& dialogName);
+void CheckControls(HWND dialog, const std::vector<ExpectedControl>& expected, const std::string& dialogName);
 // The client area has the template's size.
 void CheckDialogSize(HWND dialog, int cx, int cy, const std::string& dialogName);
 
