@@ -1,0 +1,101 @@
+// The Win32 file layer on its own: UTF-8 names in and out of the system's
+// code page, names far beyond MAX_PATH (absolute and relative), and what
+// each open mode does with a present or an absent file.
+#include <windows.h>
+
+#include <string>
+
+#include "WinTest.h"
+#include "platform/FileSystem.h"
+#include "platform/Utf16.h"
+
+using namespace wintest;
+
+namespace {
+
+FileSystem& files = HostFileSystem();
+
+std::string Utf8Path(const std::wstring& path) { return Narrow(path); }
+
+bool WriteThrough(const std::string& path, const std::string& bytes) {
+    FilePtr file = files.Open(path, OpenMode::ReadWriteCreateAlways);
+    size_t done = 0;
+    return file && file->Write(bytes.data(), bytes.size(), done) && done == bytes.size();
+}
+
+std::string ReadThrough(const std::string& path) {
+    FilePtr file = files.Open(path, OpenMode::ReadExisting);
+    uint64_t size = 0;
+    if (!file || !file->Size(size)) return "<cannot open>";
+    std::string bytes(static_cast<size_t>(size), '\0');
+    size_t done = 0;
+    if (size > 0 && !file->Read(&bytes[0], bytes.size(), done)) return "<cannot read>";
+    bytes.resize(done);
+    return bytes;
+}
+
+void CheckNamesOutsideTheCodePage(const std::wstring& folder) {
+    const std::wstring name = JoinPath(folder, L"한글-\U0001F600-固件.bin");
+    Check(WriteThrough(Utf8Path(name), "abc"), "a name outside code page 936 is created");
+    std::string bytes;
+    Check(ReadBytes(name, bytes) && bytes == "abc", "under exactly that name");
+    Check(ReadThrough(Utf8Path(name)) == "abc", "and read back through the layer");
+}
+
+void CheckLongNames(const std::wstring& folder) {
+    std::wstring deep = folder;
+    std::wstring relative;
+    for (int level = 0; level < 10; ++level) {
+        const std::wstring part = L"目录" + std::wstring(40, static_cast<wchar_t>(L'a' + level));
+        deep = JoinPath(deep, part);
+        relative += (relative.empty() ? L"" : L"\\") + part;
+        MakeFolder(deep);
+    }
+    const std::wstring name = JoinPath(deep, L"image.bin");
+    Check(name.size() > 400, "the name is longer than 400 characters");
+    Check(WriteThrough(Utf8Path(name), "long"), "a long absolute name is created");
+    Check(ReadThrough(Utf8Path(name)) == "long", "and read back");
+
+    SetCurrentDirectoryW(folder.c_str());
+    Check(ReadThrough(Utf8Path(JoinPath(relative, L"image.bin"))) == "long", "a long relative name is found");
+}
+
+void CheckOpenModes(const std::wstring& folder) {
+    const std::string absent = Utf8Path(JoinPath(folder, L"absent.bin"));
+    OpenStatus status = OpenStatus::Ok;
+    Check(!files.Open(absent, OpenMode::ReadExisting, &status) && status == OpenStatus::Failed,
+          "reading an absent file fails");
+    Check(!files.Open(absent, OpenMode::ReadWriteExisting, &status) && status == OpenStatus::Failed,
+          "opening an absent file for writing fails");
+    Check(files.Open(absent, OpenMode::ReadOpenAlways, &status) && status == OpenStatus::Ok,
+          "open-always opens an absent file");
+    Check(ReadThrough(absent).empty(), "and leaves it there, empty");
+
+    const std::string present = Utf8Path(JoinPath(folder, L"present.bin"));
+    WriteThrough(present, "old");
+    Check(!files.Open(present, OpenMode::ReadWriteCreateNew, &status) && status == OpenStatus::Exists,
+          "create-new tells that the file exists");
+    Check(ReadThrough(present) == "old", "and leaves it as it was");
+    Check(files.Open(present, OpenMode::ReadWriteCreateAlways, &status) && status == OpenStatus::Ok,
+          "create-always opens a present file");
+    Check(ReadThrough(present).empty(), "and empties it");
+}
+
+void CheckBadNames() {
+    OpenStatus status = OpenStatus::Ok;
+    Check(!files.Open("", OpenMode::ReadOpenAlways, &status) && status == OpenStatus::Failed,
+          "an empty name fails");
+    Check(!files.Open("bad\xff\xfe.hex", OpenMode::ReadOpenAlways, &status) && status == OpenStatus::Failed,
+          "a name that is not UTF-8 fails instead of creating a mangled name");
+}
+
+}  // namespace
+
+int wmain() {
+    const std::wstring folder = MakeTempFolder(L"文件层");
+    CheckNamesOutsideTheCodePage(folder);
+    CheckLongNames(folder);
+    CheckOpenModes(folder);
+    CheckBadNames();
+    return Finish();
+}
