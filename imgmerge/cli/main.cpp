@@ -1,20 +1,15 @@
 // imgmerge: the image assembler's picks and merge button, for build pipelines.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 
 #include "TerminalServices.h"
+#include "cli/CommandLine.h"
 #include "imgmerge/HexToBin.h"
 #include "imgmerge/ImageMerge.h"
 #include "imgmerge/Log.h"
 #include "platform/FileSystem.h"
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 const char kUsage[] =
     "usage: imgmerge [--iap HEX] [--user HEX] [--lib HEX] [--out NAME]\n"
@@ -35,10 +30,7 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 every step succeeded, 1 a step failed, 2 bad usage.\n";
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "imgmerge: %s\n%s", message.c_str(), kUsage);
-    return kExitUsage;
-}
+int Usage(const std::string& message) { return UsageError("imgmerge", message, kUsage); }
 
 const char* SlotName(SlotId id) {
     switch (id) {
@@ -58,18 +50,10 @@ bool ParseOverwrite(const std::string& text, OverwritePolicy& policy) {
     return true;
 }
 
-bool IsRegularFile(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // One pick of the dialog: converts, prints the info line, keeps the result in the slot.
 bool ConvertSlot(const ConverterEnvironment& environment, SlotId id, const std::string& path, ImageSlot& slot) {
     // The dialog would create an empty file under a mistyped name; a pipeline must not.
-    if (!IsRegularFile(path)) {
-        std::fprintf(stderr, "imgmerge: %s: no such file\n", path.c_str());
-        return false;
-    }
+    if (!InputExists("imgmerge", path)) return false;
     BinConversion conversion;
     HexFailure failure;
     std::string pathText = path;  // the converter upper-cases it
@@ -120,7 +104,7 @@ int main(int argc, char** argv) {
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         auto slotOption = [&](SlotId id) -> int {
             const char* text = value();
-            if (!text || !*text) return UsageError(arg + " needs a HEX file");
+            if (!text || !*text) return Usage(arg + " needs a HEX file");
             hexPaths[static_cast<size_t>(id)] = text;
             given[static_cast<size_t>(id)] = true;
             return kExitOk;
@@ -140,20 +124,20 @@ int main(int argc, char** argv) {
             status = slotOption(SlotId::Lib);
         } else if (arg == "--out") {
             const char* text = value();
-            if (!text || !*text) return UsageError("--out needs a name");
+            if (!text || !*text) return Usage("--out needs a name");
             outName = text;
             merge = true;
         } else if (arg == "--overwrite") {
             const char* text = value();
-            if (!text || !ParseOverwrite(text, policy)) return UsageError("--overwrite takes ask, yes, no or cancel");
+            if (!text || !ParseOverwrite(text, policy)) return Usage("--overwrite takes ask, yes, no or cancel");
         } else if (arg == "--debug") {
             debug = true;
         } else {
-            return UsageError("unknown argument " + arg);
+            return Usage("unknown argument " + arg);
         }
         if (status != kExitOk) return status;
     }
-    if (!merge && !given[0] && !given[1] && !given[2]) return UsageError("nothing to do");
+    if (!merge && !given[0] && !given[1] && !given[2]) return Usage("nothing to do");
 
     SystemClock clock;
     StderrDebugOutput debugOutput;

@@ -1,6 +1,4 @@
 // upgen: the convert command of the packer's dialog, for build pipelines.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,15 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "platform/FileSystem.h"
 #include "upgen/ImageVerifier.h"
 #include "upgen/UpgradeImage.h"
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 const char kUsage[] =
     "usage: upgen [--major N] [--minor N] FILE\n"
@@ -33,10 +28,7 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 success, 1 failure, 2 bad usage.\n";
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "upgen: %s\n%s", message.c_str(), kUsage);
-    return kExitUsage;
-}
+int Usage(const std::string& message) { return UsageError("upgen", message, kUsage); }
 
 bool ParseDigit(const char* text, uint8_t& digit) {
     if (std::strlen(text) != 1 || text[0] < '0' || text[0] > '9') return false;
@@ -44,17 +36,9 @@ bool ParseDigit(const char* text, uint8_t& digit) {
     return true;
 }
 
-bool Exists(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 int Convert(const std::string& path, uint8_t major, uint8_t minor) {
     // The dialog would create an empty file under a mistyped name; a pipeline must not.
-    if (!Exists(path)) {
-        std::fprintf(stderr, "upgen: %s: no such file\n", path.c_str());
-        return kExitFailed;
-    }
+    if (!InputExists("upgen", path)) return kExitFailed;
     std::printf("%s\n", upgen_status::kStart);
     ConvertDetail detail;
     const char* status = ConvertToUpgradeImage(HostFileSystem(), path, major, minor, &detail);
@@ -111,25 +95,25 @@ int main(int argc, char** argv) {
         } else if (arg == "--major" || arg == "--minor") {
             const char* text = value();
             if (!text || !ParseDigit(text, arg == "--major" ? major : minor))
-                return UsageError(arg + " needs a digit 0-9");
+                return Usage(arg + " needs a digit 0-9");
         } else if (arg == "--verify") {
             const char* text = value();
-            if (!text) return UsageError("--verify needs an image file");
+            if (!text) return Usage("--verify needs an image file");
             verify = true;
             verifyPath = text;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option " + arg);
+            return Usage("unknown option " + arg);
         } else if (file.empty()) {
             file = arg;
         } else {
-            return UsageError("more than one file given");
+            return Usage("more than one file given");
         }
     }
 
     if (verify) {
-        if (!file.empty()) return UsageError("--verify takes no other file");
+        if (!file.empty()) return Usage("--verify takes no other file");
         return Verify(verifyPath);
     }
-    if (file.empty()) return UsageError("no file given");
+    if (file.empty()) return Usage("no file given");
     return Convert(file, major, minor);
 }
