@@ -1,5 +1,5 @@
 // Reads from a 100-byte ring in both copy modes, and the stores of UDP and raw data.
-#include "NetBench.h"
+#include "LibraryBench.h"
 
 #include <cstring>
 
@@ -7,14 +7,14 @@ namespace {
 
 constexpr std::uint32_t kSize = 100;
 
-class RingTest : public NetBench {
+class RingTest : public LibraryBench {
  protected:
   std::uint8_t ring_[kSize + 8];  // the 8 bytes past the ring must stay untouched
   ZM740SocketRecord &slot_ = SocketInf[0];
 
   void SetUp() override
   {
-    NetBench::SetUp();
+    LibraryBench::SetUp();
     std::memset(ring_, 0xEE, sizeof ring_);
     ZM740SocketRecord tmpl = Template(PROTO_UDP, 0, kPeerIp, 0, ring_, kSize);
     tmpl.State = SOCK_OPEN;
@@ -59,7 +59,8 @@ TEST_F(RingTest, ReadsReturnTheBytesInOrder)
 {
   for (bool block : {false, true}) {
     for (const ReadCase &c : kReads) {
-      SCOPED_TRACE(std::string(c.what) + (block ? " (block)" : " (byte)"));
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(block);
       UseBlockMode(block);
       Fill(c.from, c.count);
       std::uint8_t out[128] = {};
@@ -69,7 +70,9 @@ TEST_F(RingTest, ReadsReturnTheBytesInOrder)
       for (std::uint32_t i = 0; i < c.got; ++i) ASSERT_EQ(out[i], i + 1) << i;
       EXPECT_EQ(slot_.RingRead - ring_, c.readAfter);
       EXPECT_EQ(slot_.RingCount, c.count - c.got);
-      if (slot_.RingCount == 0) EXPECT_EQ(slot_.RingWrite, ring_);
+      if (slot_.RingCount == 0) {
+        EXPECT_EQ(slot_.RingWrite, ring_);
+      }
     }
   }
 }

@@ -157,9 +157,30 @@ TEST_F(TableTest, CloseOfUdpAndRawKeepsTheRing)
   }
 }
 
+TEST_F(TableTest, NewConnectionsTakeKeepAliveTimingFromTheRecord)
+{
+  KeepLiveCfg = {3000, 1000, 4};  // as the application sets it after init
+  const std::uint8_t id = Create(Template(PROTO_TCP, 7000, kPeerIp, 80));
+  const struct tcp_pcb *pcb = static_cast<struct tcp_pcb *>(SocketInf[id].ConnPcb);
+  EXPECT_EQ(pcb->keep_idle, 3000u);
+  EXPECT_EQ(pcb->keep_intvl, 1000u);
+  EXPECT_EQ(pcb->keep_cnt, 4u);
+}
+
+TEST_F(TableTest, IpCloseRemovesTheInterfaceOnly)
+{
+  const std::uint8_t id = Create(Template(PROTO_UDP, 6000, kPeerIp, 9));
+  ZM740IPClose();
+  struct netif *netif;
+  bool listed = false;
+  NETIF_FOREACH(netif) listed = listed || netif == &ZM740NetIf;
+  EXPECT_FALSE(listed);
+  EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_OPEN));
+}
+
 TEST_F(TableTest, LookupPrefersTheConnectionBlock)
 {
-  int block;
+  int block = 0;
   SocketInf[1].AltPcb = &block;
   SocketInf[4].ConnPcb = &block;
   std::uint8_t found = 0;

@@ -8,14 +8,10 @@
 
 #include <cstring>
 
-const std::uint8_t kDeviceIp[4] = {192, 168, 1, 10};
-const std::uint8_t kPeerIp[4] = {192, 168, 1, 20};
-
 namespace {
 
 const std::uint8_t kGateway[4] = {192, 168, 1, 1};
 const std::uint8_t kMask[4] = {255, 255, 255, 0};
-const std::uint8_t kDeviceMac[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x10};
 const std::uint8_t kPeerMac[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x20};
 
 Frame Collected;
@@ -120,11 +116,8 @@ extern "C" void ethctl_isr(UINT32)
 
 void NetBench::Start(std::uint32_t config, std::uint32_t cfgFlags)
 {
-  ZM740CfgRecord cfg = {1536, 1460, 0, 0, cfgFlags};
-  ZM740NET_ConfigLIB(&cfg);
-  ZM740NETConfig = config;
   ZM740NetifAttachMac(&WirePort);
-  ZM740NET_Init(kDeviceIp, kGateway, kMask, kDeviceMac);
+  LibraryBench::Start(config, cfgFlags);
   if (PeerNetif().input == nullptr) {
     ip4_addr_t address, mask, gateway;
     ZM740IpFromBytes(&address, kPeerIp);
@@ -177,19 +170,6 @@ void NetBench::Elapse(std::uint32_t ms)
     ZM740NET_TimeIsr(50);
     Pump();
   }
-}
-
-ZM740SocketRecord NetBench::Template(std::uint32_t protocol, std::uint16_t localPort, const std::uint8_t *remote,
-                                     std::uint16_t remotePort, std::uint8_t *ring, std::uint32_t size)
-{
-  ZM740SocketRecord tmpl = {};
-  tmpl.Protocol = protocol;
-  tmpl.LocalPort = localPort;
-  std::memcpy(tmpl.RemoteAddr, remote, 4);
-  tmpl.RemotePort = remotePort;
-  tmpl.RingStart = ring;
-  tmpl.RingSize = size;
-  return tmpl;
 }
 
 std::uint8_t NetBench::Create(ZM740SocketRecord tmpl)

@@ -2,11 +2,8 @@
 // ends in a second lwIP interface, the peer, inside the same stack.
 #pragma once
 
-#include "zm740sock/zm740sock.h"
-#include "ZM740SockLwip.h"
+#include "LibraryBench.h"
 #include "ZM740Netif.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <deque>
@@ -24,25 +21,16 @@ struct Wire {
 Wire &TheWire();
 struct netif &PeerNetif();
 
-extern const std::uint8_t kDeviceIp[4];
-extern const std::uint8_t kPeerIp[4];
-
-// Bits 0-4 slots, 5-8 receive entries, 9-12 transmit entries, 13 ping.
-constexpr std::uint32_t kEightSockets = 8 | (4 << 5) | (2 << 9) | (1 << 13);
-
-class NetBench : public ::testing::Test {
+class NetBench : public LibraryBench {
  protected:
-  void SetUp() override { Start(kEightSockets); }
   void TearDown() override;
 
-  void Start(std::uint32_t config, std::uint32_t cfgFlags = 0);
+  void Start(std::uint32_t config, std::uint32_t cfgFlags = 0) override;
   // Runs the main task and the peer until no frame is in flight.
   void Pump();
   // Lets `ms` pass on the library's clock, pumping as lwIP's timers fire.
   void Elapse(std::uint32_t ms);
 
-  ZM740SocketRecord Template(std::uint32_t protocol, std::uint16_t localPort, const std::uint8_t *remote,
-                             std::uint16_t remotePort, std::uint8_t *ring = nullptr, std::uint32_t size = 0);
   std::uint8_t Create(ZM740SocketRecord tmpl);
 
   // The peer's TCP server on kPeerIp:port; Accepted() is its newest connection.
