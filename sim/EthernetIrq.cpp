@@ -32,6 +32,12 @@ void ConnectEthernetIrq(MacModel &mac, IrqVector vector)
   mac.SetIrq(RaiseEthernetIrq, nullptr);
 }
 
+void DisconnectEthernetIrq(MacModel &mac)
+{
+  mac.SetIrq(nullptr, nullptr);
+  FirmwareThread = 0;
+}
+
 void RaiseEthernetIrq(void *)
 {
   const pid_t thread = FirmwareThread;

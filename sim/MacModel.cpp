@@ -202,7 +202,10 @@ void MacModel::AfterWrite(std::uint32_t address)
       *ChipWord(word) = 0;  // the reset bit clears itself
       break;
     }
-    if ((control_ & RB_ETH_TXDMA_EN) != 0 && (value & RB_ETH_TXDMA_EN) == 0) txNext_ = txRing_;
+    if ((control_ & RB_ETH_TXDMA_EN) != 0 && (value & RB_ETH_TXDMA_EN) == 0) {
+      txNext_ = txRing_;
+      ++transmitStops_;
+    }
     control_ = value;
     break;
   case ETH_PHY_CTRL:

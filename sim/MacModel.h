@@ -7,6 +7,7 @@
 #include "RegisterLog.h"
 #include "SfrTrap.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -41,6 +42,8 @@ public:
   bool Service();
   bool LineHigh();
   std::size_t FramesWaiting();
+  // Times software stopped the transmit DMA (a ring reset) since start.
+  std::uint32_t TransmitStops() const { return transmitStops_.load(); }
 
   void BeforeRead(std::uint32_t address) override;
   void AfterRead(std::uint32_t address) override;
@@ -78,6 +81,7 @@ private:
   bool txDemand_ = false;
   std::uint32_t rxNext_ = 0;
   std::uint32_t rxOffset_ = 0;
+  std::atomic<std::uint32_t> transmitStops_{0};
   int phyBusyReads_ = 0;
   std::uint16_t phyData_ = 0;
   std::deque<Incoming> fifo_;

@@ -28,8 +28,6 @@ public:
   EthernetIrqMasked &operator=(const EthernetIrqMasked &) = delete;
 };
 
-bool DriverSetUp;
-
 void FrameReceived(ETHCTL_DEVICE *)
 {
   ReceData = 1;  // the frame waits in the receive buffer for the main loop
@@ -52,10 +50,7 @@ bool Refused(UINT32 status)
 
 void Open(void)
 {
-  if (!DriverSetUp) {
-    malloc_ethctl_device();
-    DriverSetUp = true;
-  }
+  if (ethctl_device == nullptr) malloc_ethctl_device();  // once: TxQueueEntries is set by now
   ZM740DmaMemory *dma = ZM740NetifDmaArea();
   TX_DESC_ADDR = reinterpret_cast<uintptr_t>(dma->tx_descriptors);
   RX_DESC_ADDR = reinterpret_cast<uintptr_t>(dma->rx_descriptor);
