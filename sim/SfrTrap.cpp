@@ -40,6 +40,8 @@ bool InBlock(std::uintptr_t address)
   return address >= BA_SFR && address < BA_SFR + SZ_SFR;
 }
 
+#if defined(__x86_64__)
+// The fault's error code tells a write from a read; the trap flag steps one instruction.
 void OnFault(int, siginfo_t *info, void *context)
 {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
@@ -73,6 +75,7 @@ void OnStep(int, siginfo_t *, void *context)
   Protect(PageOf(Pending.address), PROT_NONE);
   uc->uc_sigmask = Pending.wasBlocked;
 }
+#endif
 
 }  // namespace
 
@@ -83,6 +86,11 @@ void SfrTrapAttach(std::uint32_t page, SfrDevice *device)
 
 bool SfrTrapStart(const int *heldOff, int count)
 {
+#if !defined(__x86_64__)
+  (void)heldOff;
+  (void)count;
+  return false;  // stepping one access at a time is done for x86-64 hosts only
+#else
   static bool started = false;
   if (started) return true;
   sigemptyset(&HeldOff);
@@ -97,6 +105,7 @@ bool SfrTrapStart(const int *heldOff, int count)
   for (std::uint32_t page = BA_SFR; page < BA_SFR + SZ_SFR; page += kPage) Protect(page, PROT_NONE);
   started = true;
   return true;
+#endif
 }
 
 }  // namespace sim
