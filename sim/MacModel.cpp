@@ -93,6 +93,14 @@ std::size_t MacModel::FramesWaiting()
   return fifo_.size();
 }
 
+void MacModel::DiscardWaiting()
+{
+  InterruptsHeld held;
+  std::lock_guard<std::mutex> lock(mutex_);
+  fifo_.clear();
+  rxOffset_ = 0;
+}
+
 bool MacModel::TransmitOne(std::vector<std::uint8_t> &frame)
 {
   if (!txDemand_ || (control_ & RB_ETH_TXDMA_EN) == 0) return false;

@@ -42,6 +42,8 @@ public:
   bool Service();
   bool LineHigh();
   std::size_t FramesWaiting();
+  // Empties the receive FIFO (frames that would outlive a test).
+  void DiscardWaiting();
   // Times software stopped the transmit DMA (a ring reset) since start.
   std::uint32_t TransmitStops() const { return transmitStops_.load(); }
 

@@ -37,7 +37,7 @@ void DriverBench::TearDown()
 {
   if (board == nullptr) return;
   if (ethctl_control != nullptr) ethctl_close();
-  while (board->mac.FramesWaiting() != 0) board->mac.Service();  // nothing left for the next test
+  board->mac.DiscardWaiting();  // nothing left for the next test
   board->mac.SetFrameOut(nullptr, nullptr);
 }
 
