@@ -56,11 +56,11 @@ TEST_F(ConfigTest, TimeIsrAdvancesTheClock)
 
 TEST_F(ConfigTest, AddressTextBothWays)
 {
-  std::uint8_t address[4] = {};
-  EXPECT_EQ(ZM740NET_Aton("10.1.2.3", address), 0);
-  const std::uint8_t expected[4] = {10, 1, 2, 3};
-  EXPECT_EQ(std::memcmp(address, expected, 4), 0);
-  EXPECT_EQ(ZM740NET_Aton("10.1.2.x", address), 1);
+  std::uint8_t address[5] = {};
+  EXPECT_EQ(ZM740NET_Aton("10.1.2.3", address + 1), 0);  // any alignment
+  const std::uint8_t expected[5] = {0, 10, 1, 2, 3};
+  EXPECT_EQ(std::memcmp(address, expected, 5), 0);
+  EXPECT_EQ(ZM740NET_Aton("10.1.2.x", address + 1), 1);
 
   const std::uint8_t unaligned[5] = {0, 192, 168, 1, 10};
   const char *text = ZM740NET_Ntoa(unaligned + 1);

@@ -60,6 +60,16 @@ TEST_F(ReceiveTest, WindowFollowsTheRing)
   EXPECT_EQ(Accepted()->lastack, Accepted()->snd_nxt);
 }
 
+TEST_F(ReceiveTest, RingForAnUnconnectedSocketSendsNothing)
+{
+  const std::uint8_t id = Create(Template(PROTO_TCP, 7000, kPeerIp, 8000));
+  Pump();
+  const std::size_t sent = TheWire().sentByDevice.size();
+  ZM740NET_ModifyRecvBuf(id, ring_, sizeof ring_);
+  EXPECT_EQ(TcpSegmentsSentSince(sent), 0u);
+  EXPECT_EQ(Pcb(id)->rcv_wnd, sizeof ring_);
+}
+
 TEST_F(ReceiveTest, SegmentBeforeTheRingWaitsInLwip)
 {
   const std::uint8_t id = Connected();

@@ -178,6 +178,22 @@ TEST_F(TableTest, IpCloseRemovesTheInterfaceOnly)
   EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_OPEN));
 }
 
+TEST_F(TableTest, SecondInitReleasesTheBlocksOfTheFirst)
+{
+  std::uint8_t ring[64];
+  Create(Template(PROTO_UDP, 6000, kPeerIp, 9, ring, sizeof ring));
+  Create(Template(PROTO_IP_RAW, 253, kPeerIp, 0, ring, sizeof ring));
+  Create(Template(PROTO_TCP, 7000, kPeerIp, 80));
+  PeerListen(8000);
+  ConnectToPeer(Create(Template(PROTO_TCP, 7001, kPeerIp, 8000)), 8000);
+  Start(kEightSockets);
+  EXPECT_EQ(udp_pcbs, nullptr);
+  EXPECT_EQ(tcp_bound_pcbs, nullptr);
+  for (struct tcp_pcb *pcb = tcp_active_pcbs; pcb != nullptr; pcb = pcb->next) EXPECT_NE(pcb->local_port, 7001);
+  for (std::uint8_t index = 0; index < SocketNum; ++index) EXPECT_EQ(SocketInf[index].State, unsigned(SOCK_FREE));
+  EXPECT_EQ(ZM740NET_QueryGlobalInt(), 0);
+}
+
 TEST_F(TableTest, LookupPrefersTheConnectionBlock)
 {
   int block = 0;

@@ -56,10 +56,8 @@ extern "C" UINT8 ZM740NET_ConfigLIB(const ZM740CfgRecord *cfg)
 
 extern "C" UINT8 ZM740NET_Init(const UINT8 *ip, const UINT8 *gateway, const UINT8 *mask, const UINT8 *mac)
 {
-  // A second init takes the slots from sockets of the first: their blocks
-  // must no longer call back into them.
   if (ZM740Inf.Ready & 1) {
-    for (UINT32 index = 0; index < SocketNum; ++index) ZM740DetachSlot(index);
+    for (UINT32 index = 0; index < SocketNum; ++index) ZM740ReleaseSlot(index);
   }
   memset(&ZM740Inf, 0, sizeof ZM740Inf);
   memset(DHCPCtrl, 0, sizeof DHCPCtrl);
@@ -122,7 +120,11 @@ extern "C" UINT8 ZM740NET_GetVer(void)
 
 extern "C" UINT8 ZM740NET_Aton(const char *text, UINT8 *addr)
 {
-  return inet_aton(text, addr) ? 0 : 1;
+  // lwIP stores a whole word; the caller's 4 bytes need not be aligned.
+  ip4_addr_t aligned;
+  if (!inet_aton(text, &aligned)) return 1;
+  memcpy(addr, &aligned, sizeof aligned);
+  return 0;
 }
 
 extern "C" char *ZM740NET_Ntoa(const UINT8 *addr)

@@ -16,14 +16,6 @@ ZM740SocketRecord *Record(void *arg)
   return static_cast<ZM740SocketRecord *>(arg);
 }
 
-// lwIP 2.x answers a close with a reset while its receive window is not fully
-// open; the window here follows the ring, so open it for an orderly FIN.
-err_t CloseAfterPeer(struct tcp_pcb *pcb)
-{
-  pcb->rcv_wnd = TCP_WND_MAX(pcb);
-  return tcp_close(pcb);
-}
-
 }  // namespace
 
 extern "C" err_t ZM740SocketTCPReceive(void *arg, struct tcp_pcb *pcb, struct pbuf *p, err_t err)
@@ -31,7 +23,7 @@ extern "C" err_t ZM740SocketTCPReceive(void *arg, struct tcp_pcb *pcb, struct pb
   ++tcppackt;
   ZM740SocketRecord *sock = Record(arg);
   if (sock->RingWrite == nullptr) return ERR_MEM;  // lwIP keeps it until the socket has a ring
-  if (p == nullptr) return err != ERR_OK ? err_t(ERR_OK) : CloseAfterPeer(pcb);
+  if (p == nullptr) return err != ERR_OK ? err_t(ERR_OK) : ZM740TcpCloseInOrder(pcb);
   // A segment beyond the ring's free space (a window announced before the
   // ring was small) waits in lwIP rather than overwrite unread data.
   if (p->tot_len > sock->RingSize - sock->RingCount) return ERR_MEM;
@@ -87,13 +79,27 @@ extern "C" u8_t SocketIPRAWReceive(void *arg, struct raw_pcb *, struct pbuf *p, 
   return 1;
 }
 
+extern "C" err_t ZM740TcpCloseInOrder(struct tcp_pcb *pcb)
+{
+  if (pcb->refused_data != nullptr) {  // nobody will read it after the close
+    pbuf_free(pcb->refused_data);
+    pcb->refused_data = nullptr;
+  }
+  pcb->rcv_wnd = TCP_WND_MAX(pcb);
+  return tcp_close(pcb);
+}
+
 extern "C" UINT8 tcp_recved_socket(struct tcp_pcb *pcb, UINT16 window)
 {
   pcb->rcv_wnd = window;
   pcb->rcv_ann_wnd = window;
   if (window != 0) tcp_update_rcv_ann_wnd(pcb);
-  tcp_set_flags(pcb, TF_ACK_NOW);
-  tcp_output(pcb);
+  // Before the handshake there is no one to acknowledge: lwIP would send the
+  // segment to no address. The window then goes out with the SYN.
+  if (pcb->state >= ESTABLISHED) {
+    tcp_set_flags(pcb, TF_ACK_NOW);
+    tcp_output(pcb);
+  }
   return 1;
 }
 

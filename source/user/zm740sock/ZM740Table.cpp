@@ -117,6 +117,29 @@ extern "C" void ZM740DetachSlot(UINT32 index)
   if (slot->AltPcb != slot->ConnPcb) DetachTcp(slot->AltPcb);
 }
 
+extern "C" void ZM740ReleaseSlot(UINT32 index)
+{
+  ZM740SocketRecord *slot = Slot(index);
+  switch (slot->Protocol) {
+  case PROTO_IP_RAW:
+    if (slot->ConnPcb != nullptr) raw_remove(static_cast<struct raw_pcb *>(slot->ConnPcb));
+    break;
+  case PROTO_UDP:
+    if (slot->ConnPcb != nullptr) udp_remove(static_cast<struct udp_pcb *>(slot->ConnPcb));
+    break;
+  case PROTO_TCP: {
+    ZM740DetachSlot(index);
+    struct tcp_pcb *listening = static_cast<struct tcp_pcb *>(slot->AltPcb != slot->ConnPcb ? slot->AltPcb : nullptr);
+    if (slot->ConnPcb != nullptr) tcp_abort(static_cast<struct tcp_pcb *>(slot->ConnPcb));
+    if (listening != nullptr) tcp_close(listening);
+    break;
+  }
+  default:
+    break;
+  }
+  memset(slot, 0, sizeof *slot);
+}
+
 extern "C" UINT8 ZM740NET_SocketCreat(UINT8 *id, ZM740SocketRecord *tmpl)
 {
   *id = 0;
@@ -172,7 +195,7 @@ extern "C" UINT8 CloseTcpPCB(UINT32 index, UINT8 mode)
   struct tcp_pcb *connection = static_cast<struct tcp_pcb *>(slot->ConnPcb);
   if (connection != nullptr && connection != closed) {
     switch (mode) {
-    case 0: result = tcp_close(connection); break;
+    case 0: result = ZM740TcpCloseInOrder(connection); break;
     case 1: tcp_abandon(connection, 1); break;
     case 2: tcp_abandon(connection, 0); break;
     default: break;
