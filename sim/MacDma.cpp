@@ -3,6 +3,7 @@
 #include "BoardSignals.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <random>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@ namespace sim {
 namespace {
 
 constexpr int kIdlePollMs = 2;
+constexpr useconds_t kDescriptorPollUs = 20;
+constexpr unsigned long kTimerSlackNs = 1000;
 
 }  // namespace
 
@@ -40,6 +43,7 @@ void MacDma::Kick(void *self)
 
 void MacDma::Run()
 {
+  prctl(PR_SET_TIMERSLACK, kTimerSlackNs);  // short polls must stay short
   std::minstd_rand random(12345);
   bool waiting = false;
   while (!stop_) {
@@ -51,7 +55,7 @@ void MacDma::Run()
       std::uint64_t count;
       [[maybe_unused]] ssize_t n = read(wake_, &count, sizeof count);
     } else if (waiting) {
-      usleep(50);
+      usleep(kDescriptorPollUs);
     }
   }
 }

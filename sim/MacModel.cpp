@@ -39,7 +39,11 @@ bool MacModel::Receive(const std::uint8_t *frame, std::size_t length, std::uint3
 {
   InterruptsHeld held;
   std::lock_guard<std::mutex> lock(mutex_);
-  if (fifo_.size() == kReceiveFifoFrames) return false;
+  ++framesArrived_;
+  if (fifo_.size() == kReceiveFifoFrames) {
+    ++framesLost_;
+    return false;
+  }
   fifo_.push_back({std::vector<std::uint8_t>(frame, frame + length), statusBits});
   if (kick_ != nullptr) kick_(kickContext_);
   return true;

@@ -46,6 +46,9 @@ public:
   void DiscardWaiting();
   // Times software stopped the transmit DMA (a ring reset) since start.
   std::uint32_t TransmitStops() const { return transmitStops_.load(); }
+  // Frames taken from the wire, and those lost because the FIFO was full.
+  std::uint32_t FramesArrived() const { return framesArrived_.load(); }
+  std::uint32_t FramesLost() const { return framesLost_.load(); }
 
   void BeforeRead(std::uint32_t address) override;
   void AfterRead(std::uint32_t address) override;
@@ -84,6 +87,8 @@ private:
   std::uint32_t rxNext_ = 0;
   std::uint32_t rxOffset_ = 0;
   std::atomic<std::uint32_t> transmitStops_{0};
+  std::atomic<std::uint32_t> framesArrived_{0};
+  std::atomic<std::uint32_t> framesLost_{0};
   int phyBusyReads_ = 0;
   std::uint16_t phyData_ = 0;
   std::deque<Incoming> fifo_;

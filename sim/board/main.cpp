@@ -83,5 +83,7 @@ int main(int argc, char **argv)
     nanosleep(&pause, nullptr);
   }
   sim::StopTickTimer();
+  std::fprintf(stderr, "zm740-board: %u frames arrived, %u lost to a full receive FIFO\n", chip->mac.FramesArrived(),
+               chip->mac.FramesLost());
   return 0;
 }

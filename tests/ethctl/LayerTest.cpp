@@ -106,6 +106,17 @@ TEST_F(Layer, TransmitCopiesTheFrameIntoDmaMemoryAndSendsIt)
   EXPECT_EQ(SuccessPackets, 0u);
 }
 
+TEST_F(Layer, AFrameTheDescriptorCannotDescribeIsNotSent)
+{
+  OpenPort();
+  static std::uint8_t frame[2048];
+  board->log.Clear();
+  port->transmit(frame, sizeof frame);
+  EXPECT_EQ(board->log.size(), 0u);
+  EXPECT_EQ(SuccessPackets, 0u);
+  EXPECT_EQ(Word(TxDescriptor(0), ETHCTL_DES_STATUS), 0u);
+}
+
 TEST_F(Layer, TheInterruptIsMaskedAroundTheTransmitOnly)
 {
   OpenPort();

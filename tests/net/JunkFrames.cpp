@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::size_t kHeader = 14;
 constexpr std::size_t kMaxFrame = 1514;
+constexpr useconds_t kPauseUs = 300;
 
 std::vector<unsigned char> JunkFrame(std::mt19937 &random, const unsigned char target[6])
 {
@@ -66,7 +67,7 @@ int main(int argc, char **argv)
     const std::vector<unsigned char> frame = JunkFrame(random, target);
     std::memcpy(to.sll_addr, frame.data(), 6);
     if (sendto(s, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to) > 0) ++sent;
-    if (i % 64 == 63) usleep(1000);  // the segment's own queue would drop the rest
+    usleep(kPauseUs);  // about the pace at which the board takes frames in
   }
   std::printf("%ld junk frames sent\n", sent);
   close(s);

@@ -62,6 +62,8 @@ void Open(void)
 
 const UINT8 *Receive(UINT32 *length)
 {
+  // The MAC still holds the descriptor: nothing to do, and no need to mask.
+  if (!ReceData && (*EthctlDes(ethctl_control->rx_cur, ETHCTL_DES_STATUS) & RXD_OWN)) return nullptr;
   EthernetIrqMasked masked;
   const UINT32 descriptor = ethctl_control->rx_cur;
   if (ReceData) {
@@ -86,6 +88,7 @@ void Release(void)
 
 void Transmit(const UINT8 *frame, UINT32 length)
 {
+  if (length > ZM740_TX_BUFFER_BYTES - 1) return;  // the descriptor's length field holds 2047 at most
   const UINT32 start = LocalTime;
   while (SuccessPackets && LocalTime - start < kTransmitWaitMs) {
   }
