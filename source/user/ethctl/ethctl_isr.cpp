@@ -1,0 +1,67 @@
+/* The MAC interrupt: received frames, transmit completion, PHY status. */
+#include "ethctl.h"
+
+#include "EthctlDescriptor.h"
+#include "EthctlRegs.h"
+#include "zm740sock/zm740sock.h"
+
+namespace {
+
+UINT32 PhyCode(UINT16 control)
+{
+  const bool full = (control & PHY_CONTROL_DUPLEX) != 0;
+  const bool fast = (control & PHY_CONTROL_SPEED) != 0;
+  if (fast) return full ? PHY_STAT_100_FULL : PHY_STAT_100_HALF;
+  return full ? PHY_STAT_10_FULL : PHY_STAT_10_HALF;
+}
+
+}  // namespace
+
+void ethctl_isr(UINT32)
+{
+  const UINT32 status = R32_ETH_INT_STATUS;
+  if (status & RB_ETH_INT_RX_DONE) rpkt_finish_handler();
+  if (status & RB_ETH_INT_TX_DONE) {
+    ethctl_control->tx_cur = *EthctlDes(ethctl_control->tx_cur, ETHCTL_DES_NEXT);
+    SuccessPackets = 0;
+  }
+  if (status & RB_ETH_INT_PHY_CHG) ZM740EtherNetIsr(GetPHYStatus());
+}
+
+void rpkt_finish_handler(void)
+{
+  const UINT32 first = *EthctlDes(ethctl_control->rx_cur, ETHCTL_DES_STATUS);
+  if ((first & RXD_FIRST) == 0 || (first & RXD_ERRORS) != 0) return;
+  // The length sits in the low half of the status word (little-endian).
+  ethctl_device->rx_len = *(volatile UINT16 *)EthctlDes(ethctl_control->rx_cur, ETHCTL_DES_STATUS) & ETHCTL_LEN_MASK;
+  if (ethctl_device->rx_len > ETHCTL_MAX_RX_FRAME) return;
+  for (;;) {
+    const UINT32 segment = ethctl_control->rx_cur;
+    while (*EthctlDes(segment, ETHCTL_DES_STATUS) & RXD_OWN) {
+    }
+    if (*EthctlDes(segment, ETHCTL_DES_STATUS) & RXD_LAST) {
+      ethctl_control->rx_handler(ethctl_device);
+      return;
+    }
+    *EthctlDes(segment, ETHCTL_DES_STATUS) = RXD_OWN;
+    ethctl_control->rx_cur = *EthctlDes(segment, ETHCTL_DES_NEXT);
+  }
+}
+
+UINT16 phyread16(UINT32 reg)
+{
+  R32_ETH_PHY_CTRL = (reg & 0x1F) << ETH_PHY_REG_SHIFT | (UINT32)(ethctl_control->phy_addr & 0x1F) << ETH_PHY_ADDR_SHIFT |
+                     RB_ETH_PHY_READ;
+  while (R32_ETH_PHY_CTRL & RB_ETH_PHY_READ) {
+  }
+  return R16_ETH_PHY_CTRL;
+}
+
+UINT32 GetPHYStatus(void)
+{
+  if ((phyread16(PHY_REG_STATUS) & PHY_STATUS_LINK) == 0) return PHY_STAT_LINK_DOWN;
+  const UINT32 mac = R32_ETH_MAC_CTRL;
+  const UINT16 control = phyread16(PHY_REG_CONTROL);
+  R32_ETH_MAC_CTRL = EthctlMacModeFor(mac, control);
+  return PhyCode(control);
+}

@@ -1,0 +1,320 @@
+#include "DriverBench.h"
+
+#include "MacDma.h"
+
+#include <numeric>
+
+namespace {
+
+using WriteList = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+std::vector<std::uint8_t> Frame(std::size_t length, std::uint8_t first = 0)
+{
+  std::vector<std::uint8_t> frame(length);
+  std::iota(frame.begin(), frame.end(), first);
+  return frame;
+}
+
+TEST_F(DriverBench, OpenBeforeSetUpTouchesNoRegister)
+{
+  ethctl_open(Handler);
+  EXPECT_EQ(board->log.size(), 0u);
+}
+
+TEST_F(DriverBench, OpenProgramsTheMacInOrder)
+{
+  TxQueueEntries = 4;
+  ZM740Cfg.RxBufSize = kRxBufSize;
+  malloc_ethctl_device();
+  board->mac.SetPhy(true, 0x2100);
+  ethctl_open(Handler);
+  const std::uint32_t mode = RB_ETH_FULL_DUPLEX | RB_ETH_SPEED_100;  // the PHY's 100 Mbit/s full duplex
+  const WriteList expected = {
+      {ETH_MAC_CTRL, 4},  // reset; the bit clears itself
+      {ETH_TX_RING, TxDescriptor(0)},
+      {ETH_RX_RING, RxDescriptor()},
+      {ETH_INT_ENABLE, 0x3B3},
+      {ETH_MAC_LOW, 0x22334455},
+      {ETH_MAC_HIGH, 0x00000211},
+      {ETH_INT_TIMER, 0x1000},
+      {ETH_POLL_TIMER, 1},
+      {ETH_DMA_CFG, 0x8390},
+      {ETH_PHY_CTRL, 0x04300000},
+      {ETH_PHY_CTRL, 0x04100000},
+      {ETH_MAC_CTRL, mode},
+      {ETH_MAC_CTRL, mode | 0x4123 | 0x20000},
+  };
+  EXPECT_EQ(MacWrites(), expected);
+}
+
+struct TxRingCase {
+  std::uint32_t count;
+};
+
+class TxRing : public DriverBench, public ::testing::WithParamInterface<TxRingCase> {};
+
+TEST_P(TxRing, EveryDescriptorIsClearedAndLinkedInARing)
+{
+  const std::uint32_t count = GetParam().count;
+  Open(count);
+  EXPECT_EQ(ethctl_control->tx_first, TxDescriptor(0));
+  EXPECT_EQ(ethctl_control->tx_cur, TxDescriptor(0));
+  EXPECT_EQ(ethctl_control->tx_last, TxDescriptor(count - 1));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t d = TxDescriptor(i);
+    EXPECT_EQ(Word(d, ETHCTL_DES_STATUS), 0u) << i;
+    EXPECT_EQ(Word(d, ETHCTL_DES_CONTROL), i == count - 1 ? TXD_RING_END : 0u) << i;
+    EXPECT_EQ(Word(d, ETHCTL_DES_BUFFER), 0u) << i;
+    EXPECT_EQ(Word(d, ETHCTL_DES_NEXT), TxDescriptor((i + 1) % count)) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, TxRing, ::testing::Values(TxRingCase{1}, TxRingCase{4}, TxRingCase{15}));
+
+TEST_F(DriverBench, TheReceiveDescriptorIsHandedToTheMac)
+{
+  Open();
+  const std::uint32_t d = RxDescriptor();
+  EXPECT_EQ(Word(d, ETHCTL_DES_STATUS), 0x80000000u);
+  EXPECT_EQ(Word(d, ETHCTL_DES_CONTROL), 0x80000000u | (kRxBufSize & 0x7FF));
+  EXPECT_EQ(Word(d, ETHCTL_DES_BUFFER), static_cast<std::uint32_t>(RX_BUF_ADDR));
+  EXPECT_EQ(Word(d, ETHCTL_DES_NEXT), d);
+}
+
+struct XmitCase {
+  std::uint32_t count;
+  std::uint32_t cur;
+  std::uint32_t length;
+  std::uint32_t control;
+};
+
+class Xmit : public DriverBench, public ::testing::WithParamInterface<XmitCase> {};
+
+TEST_P(Xmit, FillsTheCurrentDescriptorAndDemandsAPoll)
+{
+  const XmitCase c = GetParam();
+  Open(c.count);
+  ethctl_control->tx_cur = TxDescriptor(c.cur);
+  EXPECT_EQ(ethctl_xmit(TxBuffer(), c.length), 1);
+  const std::uint32_t d = TxDescriptor(c.cur);
+  EXPECT_EQ(Word(d, ETHCTL_DES_CONTROL), c.control);
+  EXPECT_EQ(Word(d, ETHCTL_DES_STATUS), 0x80000000u);
+  EXPECT_EQ(Word(d, ETHCTL_DES_BUFFER), TxBuffer());
+  EXPECT_EQ(SuccessPackets, 1u);
+  EXPECT_EQ(MacWrites(), (WriteList{{ETH_TX_POLL, 0xFFFFFFFFu}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, Xmit,
+                         ::testing::Values(XmitCase{4, 0, 60, 0x5800003C}, XmitCase{4, 3, 60, 0xD800003C},
+                                           XmitCase{1, 0, 60, 0xD800003C}, XmitCase{4, 1, 2048, 0x58000000},
+                                           XmitCase{4, 2, 1514, 0x580005EA}));
+
+TEST_F(DriverBench, XmitIntoADescriptorTheMacStillOwnsRebuildsTheRing)
+{
+  Open(4);
+  ethctl_control->tx_cur = TxDescriptor(2);
+  *EthctlDes(TxDescriptor(2), ETHCTL_DES_STATUS) = TXD_OWN;
+  *EthctlDes(TxDescriptor(1), ETHCTL_DES_BUFFER) = 0x1234;
+  const std::uint32_t running = R32_ETH_MAC_CTRL;
+  board->log.Clear();
+  ethctl_xmit(TxBuffer(), 60);
+  EXPECT_EQ(ethctl_control->tx_cur, TxDescriptor(0));
+  EXPECT_EQ(Word(TxDescriptor(0), ETHCTL_DES_STATUS), 0x80000000u);
+  EXPECT_EQ(Word(TxDescriptor(0), ETHCTL_DES_CONTROL), 0x5800003Cu);
+  for (std::uint32_t i = 1; i < 4; ++i) {
+    EXPECT_EQ(Word(TxDescriptor(i), ETHCTL_DES_STATUS), 0u) << i;
+    EXPECT_EQ(Word(TxDescriptor(i), ETHCTL_DES_BUFFER), 0u) << i;
+    EXPECT_EQ(Word(TxDescriptor(i), ETHCTL_DES_CONTROL), i == 3 ? TXD_RING_END : 0u) << i;
+  }
+  EXPECT_EQ(SuccessPackets, 1u);
+  const WriteList expected = {{ETH_MAC_CTRL, running & ~RB_ETH_TXDMA_EN}, {ETH_MAC_CTRL, running}, {ETH_TX_POLL, 0xFFFFFFFFu}};
+  EXPECT_EQ(MacWrites(), expected);
+}
+
+TEST_F(DriverBench, TheMacSendsTheFrameAndTheInterruptMovesTheRingOn)
+{
+  Open(2);
+  const std::vector<std::uint8_t> frame = Frame(60, 7);
+  std::copy(frame.begin(), frame.end(), ZM740NetifDmaArea()->tx_buffer);
+  for (std::uint32_t round = 0; round < 3; ++round) {
+    ethctl_xmit(TxBuffer(), 60);
+    board->mac.Service();
+    ASSERT_TRUE(board->mac.LineHigh());
+    ethctl_isr(0);
+    EXPECT_EQ(SuccessPackets, 0u);
+    EXPECT_EQ(ethctl_control->tx_cur, TxDescriptor((round + 1) % 2));
+    EXPECT_FALSE(board->mac.LineHigh());  // the status read acknowledged it
+  }
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[2], frame);
+}
+
+TEST_F(DriverBench, AllThreeEventsAreHandledReceiveFirstThenTransmitThenPhy)
+{
+  Open();
+  ethctl_xmit(TxBuffer(), 60);
+  const std::vector<std::uint8_t> frame = Frame(64);
+  board->mac.Receive(frame.data(), frame.size());
+  board->mac.Service();
+  board->mac.SetPhy(true, 0x0100);
+  ethctl_control->rx_handler = [](ETHCTL_DEVICE *device) {
+    Handler(device);
+    lastFrame.push_back(static_cast<std::uint8_t>(SuccessPackets));
+    lastFrame.push_back(static_cast<std::uint8_t>(ZM740Inf.PhyStatus));
+  };
+  ethctl_isr(0);
+  ASSERT_EQ(delivered, std::vector<std::uint32_t>{64});
+  EXPECT_EQ(lastFrame[64], 1u) << "transmit done handled before the receive";
+  EXPECT_EQ(lastFrame[65], 0u) << "PHY change handled before the receive";
+  EXPECT_EQ(SuccessPackets, 0u);
+  EXPECT_EQ(ZM740Inf.PhyStatus, static_cast<UINT32>(PHY_STAT_10_FULL));
+  EXPECT_EQ(ZM740Inf.GlobalInt & GINT_PHY_CHANGE, static_cast<UINT32>(GINT_PHY_CHANGE));
+}
+
+TEST_F(DriverBench, OtherMacEventsLeadToNothing)
+{
+  Open();
+  for (std::uint32_t bit : {1u << 1, 1u << 5, 1u << 7, 1u << 8}) {
+    const std::uint32_t cur = ethctl_control->tx_cur;
+    SuccessPackets = 1;
+    board->mac.RaiseOtherEvents(bit);
+    board->log.Clear();
+    ethctl_isr(0);
+    EXPECT_EQ(ethctl_control->tx_cur, cur) << bit;
+    EXPECT_EQ(SuccessPackets, 1u) << bit;
+    EXPECT_TRUE(delivered.empty()) << bit;
+    EXPECT_EQ(ZM740Inf.GlobalInt, 0u) << bit;
+    EXPECT_EQ(board->log.size(), 0u) << bit;
+  }
+}
+
+struct RxCase {
+  const char *name;
+  std::size_t length;
+  std::uint32_t statusBits;
+  bool delivered;
+  std::uint32_t rxLen;  // rx_len afterwards; 7 = left as it was
+};
+
+class ReceivePath : public DriverBench, public ::testing::WithParamInterface<RxCase> {};
+
+TEST_P(ReceivePath, DeliversOnlyWholeFramesWithoutErrorsUpTo1516Bytes)
+{
+  const RxCase c = GetParam();
+  Open(4, 2047);
+  ethctl_device->rx_len = 7;
+  const std::vector<std::uint8_t> frame = Frame(c.length);
+  board->mac.Receive(frame.data(), frame.size(), c.statusBits);
+  board->mac.Service();
+  ethctl_isr(0);
+  EXPECT_EQ(!delivered.empty(), c.delivered);
+  EXPECT_EQ(ethctl_device->rx_len, c.rxLen);
+  if (c.delivered) {
+    EXPECT_EQ(lastFrame, frame);
+  } else {
+    // Refused: the descriptor stays with software, rx_cur on it.
+    EXPECT_EQ(Word(RxDescriptor(), ETHCTL_DES_STATUS) & RXD_OWN, 0u);
+    EXPECT_EQ(ethctl_control->rx_cur, RxDescriptor());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ReceivePath,
+                         ::testing::Values(RxCase{"Small", 60, 0, true, 60}, RxCase{"Longest", 1516, 0, true, 1516},
+                                           RxCase{"TooLong", 1517, 0, false, 1517},
+                                           RxCase{"Error18", 60, 1u << 18, false, 7},
+                                           RxCase{"Error19", 60, 1u << 19, false, 7},
+                                           RxCase{"Error22", 60, 1u << 22, false, 7}),
+                         [](const ::testing::TestParamInfo<RxCase> &info) { return std::string(info.param.name); });
+
+TEST_F(DriverBench, ADescriptorTheMacStillOwnsIsNotDelivered)
+{
+  Open();
+  ethctl_device->rx_len = 7;
+  rpkt_finish_handler();
+  EXPECT_TRUE(delivered.empty());
+  EXPECT_EQ(ethctl_device->rx_len, 7u);
+  EXPECT_EQ(Word(RxDescriptor(), ETHCTL_DES_STATUS), 0x80000000u);
+}
+
+TEST_F(DriverBench, AFrameInTwoSegmentsGivesTheFirstBackAndDeliversOnTheLast)
+{
+  Open(4, 64);
+  const std::vector<std::uint8_t> frame = Frame(100);
+  board->mac.Receive(frame.data(), frame.size());
+  board->mac.Service();  // the first 64 bytes
+  ASSERT_EQ(Word(RxDescriptor(), ETHCTL_DES_STATUS), RXD_FIRST | 100u);
+  sim::MacDma dma(board->mac);  // writes the second segment once the first is back
+  ethctl_isr(0);
+  ASSERT_EQ(delivered, std::vector<std::uint32_t>{100});
+  EXPECT_TRUE(std::equal(frame.begin() + 64, frame.end(), lastFrame.begin()));
+}
+
+TEST_F(DriverBench, PhyReadsAddressRegisterAndPhy)
+{
+  Open();
+  board->mac.SetPhy(true, 0x2100);
+  EXPECT_EQ(phyread16(0), 0x2100);
+  EXPECT_EQ(phyread16(1), 0x780D);
+  EXPECT_EQ(MacWrites(), (WriteList{{ETH_PHY_CTRL, 0x04100000}, {ETH_PHY_CTRL, 0x04300000}}));
+}
+
+struct PhyCase {
+  bool link;
+  std::uint16_t control;
+  std::uint32_t code;
+};
+
+class PhyStatus : public DriverBench, public ::testing::WithParamInterface<PhyCase> {};
+
+TEST_P(PhyStatus, GivesTheCodeAndSetsTheMacMode)
+{
+  const PhyCase c = GetParam();
+  Open();
+  board->mac.SetPhy(c.link, c.control);
+  const std::uint32_t before = R32_ETH_MAC_CTRL;
+  board->log.Clear();
+  EXPECT_EQ(GetPHYStatus(), c.code);
+  const std::uint32_t after = R32_ETH_MAC_CTRL;
+  if (!c.link) {
+    EXPECT_EQ(MacWrites(), (WriteList{{ETH_PHY_CTRL, 0x04300000}}));
+    EXPECT_EQ(after, before);
+    return;
+  }
+  EXPECT_EQ((after & RB_ETH_FULL_DUPLEX) != 0, (c.control & 0x0100) != 0);
+  EXPECT_EQ((after & RB_ETH_SPEED_100) != 0, (c.control & 0x2000) != 0);
+  EXPECT_EQ(after & ~(RB_ETH_FULL_DUPLEX | RB_ETH_SPEED_100), before & ~(RB_ETH_FULL_DUPLEX | RB_ETH_SPEED_100));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, PhyStatus,
+                         ::testing::Values(PhyCase{false, 0x2100, PHY_STAT_LINK_DOWN}, PhyCase{true, 0x2100, PHY_STAT_100_FULL},
+                                           PhyCase{true, 0x2000, PHY_STAT_100_HALF}, PhyCase{true, 0x0100, PHY_STAT_10_FULL},
+                                           PhyCase{true, 0x0000, PHY_STAT_10_HALF}));
+
+TEST_F(DriverBench, PhyChangeInterruptReportsTheCodeToTheLibrary)
+{
+  Open();
+  board->mac.SetPhy(false, 0x2100);
+  ethctl_isr(0);
+  EXPECT_EQ(ZM740NET_GetPHYStatus(), PHY_STAT_LINK_DOWN);
+  EXPECT_EQ(ZM740Inf.GlobalInt & GINT_PHY_CHANGE, static_cast<UINT32>(GINT_PHY_CHANGE));
+}
+
+TEST_F(DriverBench, ClearMacInterruptNamesTheRegisterBlockAndTouchesNothing)
+{
+  Open();
+  board->mac.SetPhy(true, 0x2100);
+  EXPECT_EQ(ClearMacInterrupt(), 0x00406000u);
+  EXPECT_EQ(board->log.size(), 0u);
+  EXPECT_TRUE(board->mac.LineHigh());  // the pending PHY change is still there
+}
+
+TEST_F(DriverBench, CloseResetsTheMacAndLeavesTheRings)
+{
+  Open(2);
+  ethctl_close();
+  EXPECT_EQ(MacWrites(), (WriteList{{ETH_MAC_CTRL, 4}}));
+  EXPECT_EQ(Word(RxDescriptor(), ETHCTL_DES_STATUS), 0x80000000u);
+  EXPECT_EQ(Word(TxDescriptor(1), ETHCTL_DES_NEXT), TxDescriptor(0));
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The interrupt against the main loop: the MAC model completes transmissions
+// and delivers frames after random delays, and the PHY changes at random
+// moments, so the interrupt falls at random points of transmission, reception
+// and the polling of the global bits. Nothing may be lost, doubled or stuck.
+#include "DriverBench.h"
+
+#include "BoardSignals.h"
+#include "EthernetIrq.h"
+#include "MacDma.h"
+#include "TickTimer.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <numeric>
+#include <random>
+#include <thread>
+
+namespace {
+
+constexpr std::uint32_t kFramesOut = 1500;
+constexpr std::uint32_t kFramesIn = 1500;
+constexpr std::uint32_t kPhyChanges = 150;
+constexpr unsigned kDmaJitterUs = 40;
+constexpr std::size_t kFrameBytes = 60;
+
+struct PhySetting {
+  bool link;
+  std::uint16_t control;
+  UINT8 code;
+};
+
+// The link stays up: a MAC without link drops what it sends, which is no race.
+constexpr PhySetting kSettings[] = {{true, 0x2100, PHY_STAT_100_FULL},
+                                    {true, 0x0000, PHY_STAT_10_HALF},
+                                    {true, 0x2000, PHY_STAT_100_HALF},
+                                    {true, 0x0100, PHY_STAT_10_FULL}};
+
+std::uint32_t SequenceOf(const std::uint8_t *frame)
+{
+  return static_cast<std::uint32_t>(frame[14]) | static_cast<std::uint32_t>(frame[15]) << 8;
+}
+
+std::vector<std::uint8_t> Numbered(std::uint32_t n)
+{
+  std::vector<std::uint8_t> frame(kFrameBytes, 0xA5);
+  frame[14] = n & 0xFF;
+  frame[15] = (n >> 8) & 0xFF;
+  return frame;
+}
+
+class InterruptRace : public DriverBench {
+protected:
+  void SetUp() override
+  {
+    DriverBench::SetUp();
+    if (HasFatalFailure()) return;
+    board->mac.SetFrameOut(Wire, this);
+    board->mac.SetPhy(true, 0x2100);
+    TxQueueEntries = 4;
+    ZM740Cfg.RxBufSize = kRxBufSize;
+    port = ZM740NetifEthctlPort();
+    port->open();
+    sim::ConnectEthernetIrq(board->mac, ZM740NET_ETHIsr);
+    sim::StartTickTimer(ZM740NET_TimeIsr, 1);
+  }
+  void TearDown() override
+  {
+    sim::StopTickTimer();
+    if (board != nullptr) sim::DisconnectEthernetIrq(board->mac);
+    DriverBench::TearDown();
+  }
+
+  static void Wire(const std::uint8_t *frame, std::size_t, void *self)
+  {
+    auto *test = static_cast<InterruptRace *>(self);
+    std::lock_guard<std::mutex> lock(test->wireMutex);
+    test->onWire.push_back(SequenceOf(frame));
+  }
+
+  const ZM740MacPort *port = nullptr;
+  std::mutex wireMutex;
+  std::vector<std::uint32_t> onWire;
+};
+
+TEST_F(InterruptRace, NoFrameOrPhyChangeIsLostDoubledOrStuck)
+{
+  std::atomic<std::uint32_t> phyChangesSeen{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::uint32_t> received;
+  std::vector<UINT8> codesSeen;
+
+  const std::uint32_t stopsBefore = board->mac.TransmitStops();
+  sim::MacDma dma(board->mac, kDmaJitterUs);
+  std::thread peer([&] {  // frames from the wire, never more than the MAC's FIFO holds
+    sim::InterruptsHeld held;
+    for (std::uint32_t n = 0; n < kFramesIn && !stop; ++n) {
+      while (board->mac.FramesWaiting() >= sim::MacModel::kReceiveFifoFrames / 2 && !stop)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      const std::vector<std::uint8_t> frame = Numbered(n);
+      board->mac.Receive(frame.data(), frame.size());
+    }
+  });
+  std::thread cable([&] {  // each change once the previous one has been seen
+    sim::InterruptsHeld held;
+    std::minstd_rand random(74);
+    for (std::uint32_t i = 0; i < kPhyChanges && !stop; ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
+      const PhySetting &s = kSettings[i % (sizeof kSettings / sizeof kSettings[0])];
+      board->mac.SetPhy(s.link, s.control);
+      while (phyChangesSeen.load() == i && !stop) std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+  });
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::uint32_t nextOut = 0;
+  while ((nextOut < kFramesOut || received.size() < kFramesIn || phyChangesSeen < kPhyChanges) &&
+         std::chrono::steady_clock::now() < deadline) {
+    if (nextOut < kFramesOut) {
+      const std::vector<std::uint8_t> frame = Numbered(nextOut++);
+      port->transmit(frame.data(), static_cast<UINT32>(frame.size()));
+    }
+    UINT32 length = 0;
+    if (const UINT8 *frame = port->receive(&length)) {
+      if (length == kFrameBytes) received.push_back(SequenceOf(frame));
+      port->release();
+    }
+    if (ZM740NET_GetGlobalInt() & GINT_PHY_CHANGE) {
+      codesSeen.push_back(ZM740NET_GetPHYStatus());
+      ++phyChangesSeen;
+    }
+  }
+  stop = true;
+  peer.join();
+  cable.join();
+  ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the exchange got stuck";
+
+  // Let the last transmission finish before looking at the rings.
+  for (int i = 0; i < 1000 && SuccessPackets != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(SuccessPackets, 0u);
+  EXPECT_EQ(board->mac.TransmitStops(), stopsBefore) << "a transmission was given up and the ring reset";
+  for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Word(TxDescriptor(i), ETHCTL_DES_STATUS) & TXD_OWN, 0u) << i;
+  EXPECT_NE(Word(RxDescriptor(), ETHCTL_DES_STATUS) & RXD_OWN, 0u) << "the receive descriptor is stuck with software";
+
+  std::vector<std::uint32_t> expectedOut(kFramesOut), expectedIn(kFramesIn);
+  std::iota(expectedOut.begin(), expectedOut.end(), 0u);
+  std::iota(expectedIn.begin(), expectedIn.end(), 0u);
+  {
+    std::lock_guard<std::mutex> lock(wireMutex);
+    EXPECT_EQ(onWire, expectedOut);
+  }
+  EXPECT_EQ(received, expectedIn);
+  ASSERT_EQ(codesSeen.size(), kPhyChanges);
+  for (std::uint32_t i = 0; i < kPhyChanges; ++i)
+    EXPECT_EQ(codesSeen[i], kSettings[i % (sizeof kSettings / sizeof kSettings[0])].code) << "change " << i;
+}
+
+}  // namespace

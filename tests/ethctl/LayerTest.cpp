@@ -1,0 +1,133 @@
+// The interface layer's frame path over the driver: frames in and out, and
+// the receive descriptor always coming back to the MAC.
+#include "DriverBench.h"
+
+#include "MacDma.h"
+
+#include <numeric>
+
+namespace {
+
+class Layer : public DriverBench {
+protected:
+  void OpenPort(std::uint32_t rxBufSize = kRxBufSize)
+  {
+    TxQueueEntries = 4;
+    ZM740Cfg.RxBufSize = rxBufSize;
+    port = ZM740NetifEthctlPort();
+    port->open();
+  }
+
+  void Arrive(std::size_t length, std::uint32_t statusBits = 0, std::uint8_t first = 0)
+  {
+    std::vector<std::uint8_t> frame(length);
+    std::iota(frame.begin(), frame.end(), first);
+    board->mac.Receive(frame.data(), frame.size(), statusBits);
+    board->mac.Service();
+    if (board->mac.LineHigh()) ethctl_isr(0);
+  }
+
+  std::vector<std::uint8_t> Take()
+  {
+    UINT32 length = 0;
+    const UINT8 *frame = port->receive(&length);
+    if (frame == nullptr) return {};
+    std::vector<std::uint8_t> bytes(frame, frame + length);
+    port->release();
+    return bytes;
+  }
+
+  bool MacOwnsTheReceiveDescriptor() const { return (Word(RxDescriptor(), ETHCTL_DES_STATUS) & RXD_OWN) != 0; }
+
+  const ZM740MacPort *port = nullptr;
+};
+
+TEST_F(Layer, AReceivedFrameIsTakenAndItsDescriptorGivenBack)
+{
+  OpenPort();
+  Arrive(60, 0, 9);
+  const std::vector<std::uint8_t> frame = Take();
+  ASSERT_EQ(frame.size(), 60u);
+  EXPECT_EQ(frame[0], 9);
+  EXPECT_TRUE(MacOwnsTheReceiveDescriptor());
+  EXPECT_EQ(ReceData, 0);
+}
+
+struct RefusedCase {
+  const char *name;
+  std::size_t length;
+  std::uint32_t statusBits;
+};
+
+class RefusedFrame : public Layer, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedFrame, DoesNotStopReception)
+{
+  OpenPort(2047);
+  Arrive(GetParam().length, GetParam().statusBits);
+  EXPECT_FALSE(MacOwnsTheReceiveDescriptor()) << "the driver left the descriptor with software";
+  EXPECT_TRUE(Take().empty());
+  EXPECT_TRUE(MacOwnsTheReceiveDescriptor());
+  Arrive(64, 0, 1);
+  const std::vector<std::uint8_t> next = Take();
+  ASSERT_EQ(next.size(), 64u);
+  EXPECT_EQ(next[0], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, RefusedFrame,
+                         ::testing::Values(RefusedCase{"Error18", 60, 1u << 18}, RefusedCase{"Error19", 60, 1u << 19},
+                                           RefusedCase{"Error22", 60, 1u << 22}, RefusedCase{"TooLong", 1517, 0}),
+                         [](const ::testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.name); });
+
+TEST_F(Layer, AFrameLongerThanTheReceiveBufferIsDroppedNotReadPastTheBuffer)
+{
+  OpenPort(64);
+  {
+    sim::MacDma dma(board->mac);  // writes the second segment while the interrupt waits for it
+    Arrive(100);
+  }
+  EXPECT_EQ(ReceData, 1);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(ReceData, 0);
+  EXPECT_TRUE(MacOwnsTheReceiveDescriptor());
+}
+
+TEST_F(Layer, TransmitCopiesTheFrameIntoDmaMemoryAndSendsIt)
+{
+  OpenPort();
+  std::vector<std::uint8_t> frame(60);
+  std::iota(frame.begin(), frame.end(), 3);
+  port->transmit(frame.data(), 60);
+  EXPECT_EQ(Word(TxDescriptor(0), ETHCTL_DES_BUFFER), TxBuffer());
+  board->mac.Service();
+  ethctl_isr(0);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], frame);
+  EXPECT_EQ(SuccessPackets, 0u);
+}
+
+TEST_F(Layer, AFrameTheDescriptorCannotDescribeIsNotSent)
+{
+  OpenPort();
+  static std::uint8_t frame[2048];
+  board->log.Clear();
+  port->transmit(frame, sizeof frame);
+  EXPECT_EQ(board->log.size(), 0u);
+  EXPECT_EQ(SuccessPackets, 0u);
+  EXPECT_EQ(Word(TxDescriptor(0), ETHCTL_DES_STATUS), 0u);
+}
+
+TEST_F(Layer, TheInterruptIsMaskedAroundTheTransmitOnly)
+{
+  OpenPort();
+  std::uint8_t frame[60] = {};
+  board->log.Clear();
+  port->transmit(frame, sizeof frame);
+  const auto writes = MacWrites();
+  ASSERT_GE(writes.size(), 3u);
+  using Write = std::pair<std::uint32_t, std::uint32_t>;
+  EXPECT_EQ(writes.front(), Write(ETH_INT_ENABLE, 0));
+  EXPECT_EQ(writes.back(), Write(ETH_INT_ENABLE, 0x3B3));
+}
+
+}  // namespace
