@@ -2,13 +2,8 @@
 
 #include <cstdio>
 
-#include "upgen/UpgradeImage.h"
 
 namespace {
-
-uint32_t GetBigEndian32(const uint8_t* in) {
-    return uint32_t{in[0]} << 24 | uint32_t{in[1]} << 16 | uint32_t{in[2]} << 8 | in[3];
-}
 
 std::string Hex32(uint32_t value) {
     char text[16];
@@ -28,14 +23,8 @@ VerifyReport VerifyUpgradeImage(const uint8_t* file, size_t size) {
         return report;
     }
     report.hasHeader = true;
-    UpgradeHeader& h = report.header;
-    h.marker[0] = file[0];
-    h.marker[1] = file[1];
-    h.major = file[2];
-    h.minor = file[3];
-    h.length = GetBigEndian32(file + 4);
-    h.checksum = GetBigEndian32(file + 8);
-    h.reserved = GetBigEndian32(file + 12);
+    report.header = ReadUpgradeHeader(file);
+    const UpgradeHeader& h = report.header;
     report.imageBytes = size - kUpgradeHeaderSize;
 
     if (h.marker[0] != kUpgradeMarker1 || h.marker[1] != kUpgradeMarker2) {

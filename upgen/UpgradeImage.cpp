@@ -11,7 +11,20 @@ void PutBigEndian32(uint8_t* out, uint32_t value) {
     out[3] = static_cast<uint8_t>(value);
 }
 
+uint32_t GetBigEndian32(const uint8_t* in) {
+    return uint32_t{in[0]} << 24 | uint32_t{in[1]} << 16 | uint32_t{in[2]} << 8 | in[3];
+}
+
 }  // namespace
+
+UpgradeHeader ReadUpgradeHeader(const uint8_t header[kUpgradeHeaderSize]) {
+    return UpgradeHeader{{header[0], header[1]},
+                         header[2],
+                         header[3],
+                         GetBigEndian32(header + 4),
+                         GetBigEndian32(header + 8),
+                         GetBigEndian32(header + 12)};
+}
 
 uint32_t ImageChecksum(const uint8_t* image, size_t length) {
     uint32_t sum = 0;
@@ -50,8 +63,7 @@ const char* ConvertToUpgradeImage(FileSystem& files, const std::string& pathText
     const std::string outputPath = UpgradeImagePath(pathText);
     if (detail) {
         detail->outputPath = outputPath;
-        detail->imageLength = length;
-        detail->checksum = ImageChecksum(image, length);
+        detail->header = ReadUpgradeHeader(buffer.data());
     }
 
     FilePtr output = files.Open(outputPath, OpenMode::ReadWriteCreateAlways);

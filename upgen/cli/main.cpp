@@ -51,7 +51,7 @@ int Convert(const std::string& path, uint8_t major, uint8_t minor) {
         return kExitFailed;
     }
     std::printf("%s: version %u.%u, %u image bytes, checksum 0x%08X\n", detail.outputPath.c_str(), major, minor,
-                detail.imageLength, detail.checksum);
+                detail.header.length, detail.header.checksum);
     return kExitOk;
 }
 

@@ -5,14 +5,7 @@
 #include <cstdint>
 #include <string>
 
-struct UpgradeHeader {
-    uint8_t marker[2];
-    uint8_t major;
-    uint8_t minor;
-    uint32_t length;
-    uint32_t checksum;
-    uint32_t reserved;
-};
+#include "upgen/UpgradeImage.h"
 
 struct VerifyReport {
     bool ok;

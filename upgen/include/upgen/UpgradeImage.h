@@ -26,10 +26,21 @@ inline constexpr char kWriteFailed[] = "写文件失败!";
 inline constexpr char kConverted[] = "转换文件成功，新文件名为原文件名+“.bin”后缀!";
 }  // namespace upgen_status
 
+struct UpgradeHeader {
+    uint8_t marker[2];
+    uint8_t major;
+    uint8_t minor;
+    uint32_t length;
+    uint32_t checksum;
+    uint32_t reserved;
+};
+
 uint32_t ImageChecksum(const uint8_t* image, size_t length);
 
 void BuildUpgradeHeader(uint8_t major, uint8_t minor, const uint8_t* image, uint32_t length,
                         uint8_t header[kUpgradeHeaderSize]);
+
+UpgradeHeader ReadUpgradeHeader(const uint8_t header[kUpgradeHeaderSize]);
 
 // The input path with ".bin" appended to the whole of it.
 std::string UpgradeImagePath(const std::string& pathText);
@@ -38,8 +49,7 @@ std::string UpgradeImagePath(const std::string& pathText);
 struct ConvertDetail {
     LoadFailure load;        // when the load failed
     std::string outputPath;  // once the output name is known
-    uint32_t imageLength = 0;
-    uint32_t checksum = 0;
+    UpgradeHeader header{};  // once the header is built
 };
 
 // Runs the convert command on the path text and returns its final status text.
