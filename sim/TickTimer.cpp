@@ -36,10 +36,10 @@ bool StartTickTimer(TickVector vector, std::uint32_t periodMs)
   event.sigev_signo = kTimerIrqSignal;
   event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
   if (timer_create(CLOCK_MONOTONIC, &event, &Timer) != 0) return false;
-  struct itimerspec spec = {};
-  spec.it_interval.tv_nsec = static_cast<long>(periodMs) * 1000000L;
-  spec.it_value = spec.it_interval;
-  Running = timer_settime(Timer, 0, &spec, nullptr) == 0;
+  struct itimerspec period = {};
+  period.it_interval.tv_nsec = static_cast<long>(periodMs) * 1000000L;
+  period.it_value = period.it_interval;
+  Running = timer_settime(Timer, 0, &period, nullptr) == 0;
   return Running;
 }
 
