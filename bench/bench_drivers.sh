@@ -13,7 +13,7 @@ echo "== drivers on the chip (bytes) =="
 printf '%-18s %8s %8s %8s\n' object .text .data .bss
 total=0
 for entry in ethctl:source/user/ethctl/libethctl.a debug:HareWare/libzm740debug.a \
-             netif-ethctl:source/user/ethctl/libzm740netif_ethctl.a; do
+             netif-ethctl:source/user/ethctl/libzm740netif_ethctl.a dma-memory:source/libzm740netif_dma_ram.a; do
   name=${entry%%:*}
   read -r text data bss < <(arm-none-eabi-size -t "build/arm/${entry#*:}" | awk 'END { print $1, $2, $3 }')
   printf '%-18s %8d %8d %8d\n' "$name" "$text" "$data" "$bss"

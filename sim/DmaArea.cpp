@@ -1,6 +1,6 @@
 // On the board the DMA memory is the start of the mapped chip RAM.
 #include "ChipMemory.h"
-#include "ZM740NetifEthctl.h"
+#include "ZM740Netif.h"
 #include "ZM740SFR.h"
 
 static_assert(sizeof(ZM740DmaMemory) <= SZ_RAM, "the DMA memory fits the chip's RAM");

@@ -25,14 +25,8 @@ uintptr_t ZM740MACAddr;
 
 namespace {
 
-constexpr UINT32 kDescriptorBytes = 16;
-constexpr UINT32 kMaxTxDescriptors = 15;
-constexpr UINT32 kRxBufferBytes = 2048;  // RxBufSize is at most 2047
 constexpr UINT32 kRxQueueSlots = 16;
 
-alignas(4) UINT8 TxDescriptors[kMaxTxDescriptors * kDescriptorBytes];
-alignas(4) UINT8 RxDescriptor[kDescriptorBytes];
-alignas(4) UINT8 RxBuffer[kRxBufferBytes];
 alignas(4) UINT8 TxFrame[ZM740_MAX_FRAME];
 
 const ZM740MacPort *Mac;
@@ -93,9 +87,10 @@ extern "C" void ZM740NetifAttachMac(const ZM740MacPort *port)
 
 extern "C" void InitZM740MAC(void)
 {
-  TX_DESC_ADDR = reinterpret_cast<uintptr_t>(TxDescriptors);
-  RX_DESC_ADDR = reinterpret_cast<uintptr_t>(RxDescriptor);
-  RX_BUF_ADDR = reinterpret_cast<uintptr_t>(RxBuffer);
+  ZM740DmaMemory *dma = ZM740NetifDmaArea();
+  TX_DESC_ADDR = reinterpret_cast<uintptr_t>(dma->tx_descriptors);
+  RX_DESC_ADDR = reinterpret_cast<uintptr_t>(dma->rx_descriptor);
+  RX_BUF_ADDR = reinterpret_cast<uintptr_t>(dma->rx_buffer);
   ZM740MACAddr = reinterpret_cast<uintptr_t>(ZM740Inf.MacAddr);
   if (Mac != nullptr && Mac->open != nullptr) Mac->open();
 }

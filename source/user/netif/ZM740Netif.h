@@ -16,6 +16,22 @@ extern "C" {
 extern struct netif ZM740NetIf;
 extern UINT8 DHCPCtrl[24];
 
+#define ZM740_MAX_TX_DESCRIPTORS 15
+#define ZM740_RX_BUFFER_BYTES 2048 /* RxBufSize is at most 2047 */
+#define ZM740_TX_BUFFER_BYTES 2048
+
+/* Memory the MAC's DMA reads and writes. */
+typedef struct {
+  UINT8 tx_descriptors[ZM740_MAX_TX_DESCRIPTORS * 16];
+  UINT8 rx_descriptor[16];
+  UINT8 rx_buffer[ZM740_RX_BUFFER_BYTES];
+  UINT8 tx_buffer[ZM740_TX_BUFFER_BYTES];
+} ZM740DmaMemory;
+
+/* Where the DMA memory lies: placed by the firmware's memory map
+ * (ZM740NetifDmaArea.cpp puts it in ordinary RAM). */
+ZM740DmaMemory *ZM740NetifDmaArea(void);
+
 /* Addresses of the MAC's DMA areas and of the station address, read by the MAC driver. */
 extern uintptr_t TX_DESC_ADDR;
 extern uintptr_t RX_DESC_ADDR;

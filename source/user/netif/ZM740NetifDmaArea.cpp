@@ -1,5 +1,5 @@
 /* On the chip the DMA memory is ordinary RAM. */
-#include "ZM740NetifEthctl.h"
+#include "ZM740Netif.h"
 
 namespace {
 

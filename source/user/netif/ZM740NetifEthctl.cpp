@@ -50,11 +50,8 @@ bool Refused(UINT32 status)
 
 void Open(void)
 {
+  // InitZM740MAC has pointed the address words at the DMA memory.
   if (ethctl_device == nullptr) malloc_ethctl_device();  // once: TxQueueEntries is set by now
-  ZM740DmaMemory *dma = ZM740NetifDmaArea();
-  TX_DESC_ADDR = reinterpret_cast<uintptr_t>(dma->tx_descriptors);
-  RX_DESC_ADDR = reinterpret_cast<uintptr_t>(dma->rx_descriptor);
-  RX_BUF_ADDR = reinterpret_cast<uintptr_t>(dma->rx_buffer);
   ReceData = 0;
   SuccessPackets = 0;
   ethctl_device->open(FrameReceived);
