@@ -1,9 +1,8 @@
 /* ZM740 memory map and registers.
  * R8_/R16_/R32_ name a volatile byte, half-word or word register; RB_ a bit mask;
- * BA_ a base address; SZ_ a size. On the chip a register is a plain volatile
- * access at its fixed address. A host build that defines ZM740_SFR_MODEL routes
- * every register address through ZM740SfrModelAddress(), supplied by the device
- * model, so the same driver code runs against the model. */
+ * BA_ a base address; SZ_ a size. A register is a plain volatile access at its
+ * fixed address, on the chip and on the virtual board, which maps the register
+ * block there and traps every access into its device models. */
 #ifndef ZM740SFR_H
 #define ZM740SFR_H
 
@@ -25,19 +24,7 @@
 #define BA_RAM     BA_RAM_96K
 #define SZ_RAM     SZ_RAM_96K
 
-#ifdef ZM740_SFR_MODEL
-#ifdef __cplusplus
-extern "C" {
-#endif
-/* Where the device model keeps the register at chip address `address`. */
-volatile void *ZM740SfrModelAddress(UINT32 address);
-#ifdef __cplusplus
-}
-#endif
-#define ZM740_SFR_ADDR(address) ZM740SfrModelAddress(address)
-#else
 #define ZM740_SFR_ADDR(address) ((volatile void *)(address))
-#endif
 
 #define ZM740_R8(address)  (*(UINT8V *)ZM740_SFR_ADDR(address))
 #define ZM740_R16(address) (*(UINT16V *)ZM740_SFR_ADDR(address))

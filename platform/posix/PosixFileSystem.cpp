@@ -4,7 +4,6 @@
 
 #include <cerrno>
 
-#include "PlatformMemory.h"
 #include "platform/FileSystem.h"
 
 namespace {
@@ -27,15 +26,6 @@ public:
         return Transfer(count, done, [&](size_t at, size_t n) {
             return ::read(fd_, static_cast<char*>(buffer) + at, n);
         });
-    }
-
-    ByteBuffer ReadAll(size_t size) override {
-        // Map regular files that really hold size bytes; read anything else.
-        struct stat info;
-        if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) >= size) {
-            if (ByteBuffer mapped = PlatformMemory::MapFile(fd_, size)) return mapped;
-        }
-        return File::ReadAll(size);
     }
 
     bool Write(const void* data, size_t count, size_t& done) override {

@@ -35,8 +35,6 @@ public:
     size_t size() const { return size_; }
 
 private:
-    // Each platform's memory code builds buffers of its own kinds (a mapped file, say).
-    friend class PlatformMemory;
     ByteBuffer(uint8_t* data, size_t size) : data_(data), size_(size) {}
     void Release();
 

@@ -28,7 +28,8 @@ public:
     virtual bool Write(const void* data, size_t count, size_t& done) = 0;
 
     // The first size bytes in one buffer, empty when they cannot all be read.
-    // A platform may map the file rather than copy it.
+    // Read, never mapped: a mapping would crash the reader if another program
+    // shortened the file meanwhile.
     virtual ByteBuffer ReadAll(size_t size) {
         ByteBuffer buffer = ByteBuffer::Allocate(size);
         size_t done = 0;
