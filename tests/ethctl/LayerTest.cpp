@@ -10,9 +10,9 @@ namespace {
 
 class Layer : public DriverBench {
 protected:
-  void OpenPort(std::uint32_t rxBufSize = kRxBufSize)
+  void OpenPort(std::uint32_t rxBufSize = kRxBufSize, UINT8 txEntries = 4)
   {
-    TxQueueEntries = 4;
+    TxQueueEntries = txEntries;
     ZM740Cfg.RxBufSize = rxBufSize;
     port = ZM740NetifEthctlPort();
     port->open();
@@ -51,6 +51,14 @@ TEST_F(Layer, AReceivedFrameIsTakenAndItsDescriptorGivenBack)
   EXPECT_EQ(frame[0], 9);
   EXPECT_TRUE(MacOwnsTheReceiveDescriptor());
   EXPECT_EQ(ReceData, 0);
+}
+
+TEST_F(Layer, NoTransmitDescriptorsConfiguredStillGivesARingOfOne)
+{
+  // Chip RAM begins with the DMA memory: a ring built of none would write below it.
+  OpenPort(kRxBufSize, 0);
+  EXPECT_EQ(TxQueueEntries, 1);
+  EXPECT_EQ(ethctl_control->tx_last, ethctl_control->tx_first);
 }
 
 struct RefusedCase {

@@ -50,7 +50,10 @@ bool Refused(UINT32 status)
 
 void Open(void)
 {
-  // InitZM740MAC has pointed the address words at the DMA memory.
+  // InitZM740MAC has pointed the address words at the DMA memory. The driver
+  // builds a ring of TxQueueEntries descriptors: with none it would write
+  // before the ring, so a configuration of 0 gets one.
+  if (TxQueueEntries == 0) TxQueueEntries = 1;
   if (ethctl_device == nullptr) malloc_ethctl_device();  // once: TxQueueEntries is set by now
   ReceData = 0;
   SuccessPackets = 0;
