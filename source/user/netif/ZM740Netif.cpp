@@ -56,6 +56,11 @@ err_t LinkOutput(struct netif *, struct pbuf *p)
 {
   if (Mac == nullptr || Mac->transmit == nullptr) return ERR_IF;
   if (p->tot_len > sizeof TxFrame) return ERR_BUF;
+  // Most frames lie in one buffer: the MAC copies them straight from there.
+  if (p->next == nullptr) {
+    Mac->transmit(static_cast<const UINT8 *>(p->payload), p->len);
+    return ERR_OK;
+  }
   const u16_t length = pbuf_copy_partial(p, TxFrame, p->tot_len, 0);
   Mac->transmit(TxFrame, length);
   return ERR_OK;
