@@ -4,6 +4,20 @@
 #include "winfw/FileDialog.h"
 #include "winfw/Wnd.h"
 
+size_t SystemCodePageWidth(uint32_t codePoint) {
+    wchar_t units[2] = {static_cast<wchar_t>(codePoint), 0};
+    int count = 1;
+    if (codePoint >= 0x10000) {
+        const uint32_t offset = codePoint - 0x10000;
+        units[0] = static_cast<wchar_t>(0xD800 + (offset >> 10));
+        units[1] = static_cast<wchar_t>(0xDC00 + (offset & 0x3FF));
+        count = 2;
+    }
+    // What a narrow conversion would make of it: a missing character is '?'.
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, units, count, nullptr, 0, nullptr, nullptr);
+    return bytes > 0 ? static_cast<size_t>(bytes) : 1;
+}
+
 LocalTime LocalClock::Now() {
     SYSTEMTIME now;
     GetLocalTime(&now);

@@ -9,6 +9,9 @@
 #include "imgmerge/ImageMerge.h"
 #include "imgmerge/Log.h"
 
+// Bytes a character takes in the system code page, where the log counts.
+size_t SystemCodePageWidth(uint32_t codePoint);
+
 class LocalClock final : public LogClock {
 public:
     LocalTime Now() override;

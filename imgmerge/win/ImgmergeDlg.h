@@ -53,5 +53,5 @@ private:
     MessageBoxQuestion m_overwriteQuestion;
     SaveDialogName m_saveName;
     DialogLogWindow m_logWindow{nullptr};
-    Log m_log{m_clock, &m_debugOutput};
+    Log m_log{m_clock, &m_debugOutput, SystemCodePageWidth};
 };

@@ -61,10 +61,27 @@ TEST_F(LogTest, LongLineIsCutToTheLineLimitAndKeepsItsEnd) {
     EXPECT_EQ(window.appends[0].text.size(), 511u);
 }
 
+// Like code page 936: ASCII in one byte, every other character in two.
+size_t DoubleByteWidth(uint32_t codePoint) { return codePoint < 0x80 ? 1 : 2; }
+
+std::string Repeat(const std::string& piece, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += piece;
+    return text;
+}
+
+TEST_F(LogTest, LineLimitCountsInTheCodePage) {
+    Log wide(clock, &debugOutput, DoubleByteWidth);
+    wide.LogMessage("%s", Repeat("中", 6000).c_str());
+    // 20 head characters and the line end leave 10217: 5108 double-byte characters.
+    EXPECT_EQ(debugOutput.lines.back(), "0000#14:05:09:042>> " + Repeat("中", 5108) + "\r\n");
+}
+
 struct AppendCase {
     const char* name;
     std::string text;
     std::string shown;
+    CodePageWidth width = Utf8Width;
 };
 
 void PrintTo(const AppendCase& c, std::ostream* out) { *out << c.name; }
@@ -73,16 +90,10 @@ class AppendLogTextTest : public ::testing::TestWithParam<AppendCase> {};
 
 TEST_P(AppendLogTextTest, ShowsTheTextAsTheAppendBufferLeavesIt) {
     RecordingWindow window;
-    AppendLogText(window, 1011, GetParam().text);
+    AppendLogText(window, 1011, GetParam().text, GetParam().width);
     ASSERT_EQ(window.appends.size(), 1u);
     EXPECT_EQ(window.appends[0].controlId, 1011);
     EXPECT_EQ(window.appends[0].text, GetParam().shown);
-}
-
-std::string Repeat(const std::string& piece, size_t count) {
-    std::string text;
-    for (size_t i = 0; i < count; ++i) text += piece;
-    return text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,7 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
         AppendCase{"FillsBuffer", std::string(512, 'c'), std::string(510, 'c') + "\n"},
         AppendCase{"SixHundred", std::string(600, 'd'), std::string(510, 'd') + "\n"},
         // 1 + 3k bytes: the cut backs off to a whole character.
-        AppendCase{"CutKeepsUtf8Whole", "a" + Repeat("中", 200), "a" + Repeat("中", 169) + "\n"}),
+        AppendCase{"CutKeepsUtf8Whole", "a" + Repeat("中", 200), "a" + Repeat("中", 169) + "\n"},
+        AppendCase{"StrayBytesCountOneEach", std::string(600, '\xFF'), std::string(510, '\xFF') + "\n"},
+        // The same text takes 401 bytes in a double-byte code page: it fits.
+        AppendCase{"DoubleByteFits", "a" + Repeat("中", 200), "a" + Repeat("中", 200) + "\r\n", DoubleByteWidth},
+        AppendCase{"DoubleByteCutKeepsCharactersWhole", "a" + Repeat("中", 300), "a" + Repeat("中", 254) + "\n",
+                   DoubleByteWidth}),
     [](const ::testing::TestParamInfo<AppendCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

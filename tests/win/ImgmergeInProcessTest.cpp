@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DialogChecks.h"
+#include "DialogServices.h"
 #include "ImgmergeDlg.h"
 
 using namespace wintest;
@@ -67,6 +68,14 @@ void CheckLogLimit(HWND dialog) {
     Check(limit >= 0x7FFFFFFEul, "the log field takes the greatest text (limit " + std::to_string(limit) + ")");
 }
 
+// The log's limits count in the code page the tests run in (936).
+void CheckCodePageWidths() {
+    CheckEqual(SystemCodePageWidth('a'), size_t{1}, "width of 'a'");
+    CheckEqual(SystemCodePageWidth(0x4E2D), size_t{2}, "width of a CJK character");
+    CheckEqual(SystemCodePageWidth(0x20AC), size_t{1}, "width of the euro sign, one byte in 936");
+    CheckEqual(SystemCodePageWidth(0x00E9), size_t{2}, "width of e acute, a pinyin letter in 936");
+}
+
 }  // namespace
 
 int wmain() {
@@ -74,5 +83,6 @@ int wmain() {
         CheckMainDialog(dialog, kMain);
         CheckPlace(dialog);
         CheckLogLimit(dialog);
+        CheckCodePageWidths();
     });
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #if defined(__GNUC__)
@@ -43,19 +44,26 @@ public:
     virtual void AppendAtEnd(int controlId, const std::string& text) = 0;
 };
 
+// Bytes one character takes in the system code page: the unit the log's
+// limits count in. Texts are UTF-8 here, which is the system code page on
+// Linux; the Windows dialog measures in its own code page instead.
+using CodePageWidth = size_t (*)(uint32_t codePoint);
+size_t Utf8Width(uint32_t codePoint);
+
 constexpr int kLogControlId = 1011;
 // Longest line, line end included.
 constexpr size_t kMaxLogLineLength = 10239;
-// The append buffer: longer texts are cut to 510 bytes and a line feed.
+// The append buffer: longer texts are cut to 510 characters and a line feed.
 constexpr size_t kAppendBufferSize = 512;
 
 // Appends text to a control; "%" is an ordinary character here.
-void AppendLogText(LogWindow& window, int controlId, const std::string& text);
+void AppendLogText(LogWindow& window, int controlId, const std::string& text, CodePageWidth width = Utf8Width);
 
 class Log {
 public:
     // debugOutput may be null: lines then reach no debugger.
-    Log(LogClock& clock, DebugOutput* debugOutput) : clock_(clock), debugOutput_(debugOutput) {}
+    Log(LogClock& clock, DebugOutput* debugOutput, CodePageWidth width = Utf8Width)
+        : clock_(clock), debugOutput_(debugOutput), width_(width) {}
 
     // Until a window is set, lines go to the debugger output alone.
     void SetWindow(LogWindow* window) { window_ = window; }
@@ -65,6 +73,7 @@ public:
 private:
     LogClock& clock_;
     DebugOutput* debugOutput_;
+    CodePageWidth width_;
     LogWindow* window_ = nullptr;
     // Never reset: clearing the window's text does not restart the numbering.
     unsigned lineNumber_ = 0;
