@@ -125,6 +125,23 @@ TEST_F(Layer, AFrameTheDescriptorCannotDescribeIsNotSent)
   EXPECT_EQ(Word(TxDescriptor(0), ETHCTL_DES_STATUS), 0u);
 }
 
+TEST_F(Layer, AFrameNeverSentWhileTheClockStandsStillGivesWayToTheNext)
+{
+  OpenPort();
+  std::vector<std::uint8_t> stuck(60, 0xAA), next(60, 0xBB);
+  port->transmit(stuck.data(), stuck.size());
+  // No transmit-done and no timer tick, as with interrupts off: the second
+  // transmit must come back, dropping the first frame with a ring reset.
+  port->transmit(next.data(), next.size());
+  EXPECT_EQ(SuccessPackets, 1u);
+  EXPECT_EQ(Word(TxDescriptor(0), ETHCTL_DES_STATUS), TXD_OWN);
+  EXPECT_EQ(Word(TxDescriptor(1), ETHCTL_DES_STATUS), 0u);
+  board->mac.Service();
+  ethctl_isr(0);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], next);
+}
+
 TEST_F(Layer, TheInterruptIsMaskedAroundTheTransmitOnly)
 {
   OpenPort();

@@ -19,6 +19,10 @@ namespace {
 
 // A frame still not sent after this long is given up: the ring is reset.
 constexpr UINT32 kTransmitWaitMs = 50;
+// Polls without a tick of LocalTime after which the clock is taken to stand
+// still (interrupts off, so no transmit-done either): about a second at
+// 100 MHz, rather than waiting for ever.
+constexpr UINT32 kPollsWithoutTick = 10000000;
 
 class EthernetIrqMasked {
 public:
@@ -86,12 +90,26 @@ void Release(void)
   GiveBack(ethctl_control->rx_cur);
 }
 
+void AwaitTransmitDone()
+{
+  const UINT32 start = LocalTime;
+  UINT32 seen = start;
+  UINT32 polls = 0;
+  while (SuccessPackets && LocalTime - start < kTransmitWaitMs) {
+    const UINT32 now = LocalTime;
+    if (now != seen) {
+      seen = now;
+      polls = 0;
+    } else if (++polls == kPollsWithoutTick) {
+      return;
+    }
+  }
+}
+
 void Transmit(const UINT8 *frame, UINT32 length)
 {
   if (length > ZM740_TX_BUFFER_BYTES - 1) return;  // the descriptor's length field holds 2047 at most
-  const UINT32 start = LocalTime;
-  while (SuccessPackets && LocalTime - start < kTransmitWaitMs) {
-  }
+  AwaitTransmitDone();
   EthernetIrqMasked masked;
   // Still in flight: stop the DMA and drop it before its buffer is reused.
   if (SuccessPackets) ZM381MACTXDMARealloc();
