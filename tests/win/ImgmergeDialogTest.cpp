@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ExeResources.h"
 #include "HexText.h"
 #include "WinTest.h"
 
@@ -298,7 +299,17 @@ void CheckClearDisplay(ImgmergeSession& session) {
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return 2;
     const std::wstring folder = MakeTempFolder(L"合并测试");
-    Program imgmerge(JoinPath(argv[1], L"Imgmerge.exe"), DebugOutputs::Listen);
+    const std::wstring exe = JoinPath(argv[1], L"Imgmerge.exe");
+    CheckVersionBlock(exe, {{1, 1, 1, 0},
+                            {1, 1, 1, 0},
+                            0x0804,
+                            {{L"InternalName", L"Imgmerge"},
+                             {L"OriginalFilename", L"Imgmerge.EXE"},
+                             {L"FileDescription", L"Imgmerge Microsoft 基础类应用程序"},
+                             {L"ProductName", L"Imgmerge 应用程序"},
+                             {L"FileVersion", L"1.1.1.0"},
+                             {L"ProductVersion", L"1.1.1.0"}}});
+    Program imgmerge(exe, DebugOutputs::Listen);
     if (!Check(imgmerge.Started(), "Imgmerge.exe starts")) return Finish();
     const HWND dialog = WaitForDialog(imgmerge.Id(), [](HWND window) { return HasChild(window, kLog); });
     if (!Check(dialog != nullptr, "the main dialog shows")) return Finish();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ExeResources.h"
 #include "HexText.h"
 #include "WinTest.h"
 
@@ -133,7 +134,14 @@ void CheckCancelledBrowse(const Program& upgen, HWND dialog) {
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return 2;
     const std::wstring folder = MakeTempFolder(L"升级测试");
-    Program upgen(JoinPath(argv[1], L"Upgen.exe"));
+    const std::wstring exe = JoinPath(argv[1], L"Upgen.exe");
+    CheckVersionBlock(exe, {{1, 0, 0, 1},
+                            {1, 0, 0, 1},
+                            0x0804,
+                            {{L"FileDescription", L"Upgen"}, {L"ProductName", L"Upgen"},
+                             {L"FileVersion", L"1.0.0.1"}, {L"ProductVersion", L"1.0.0.1"}}});
+    CheckRequestedLevel(exe, "asInvoker");
+    Program upgen(exe);
     if (!Check(upgen.Started(), "Upgen.exe starts")) return Finish();
     const HWND dialog = WaitForDialog(upgen.Id(), IsMainDialog);
     if (!Check(dialog != nullptr, "the main dialog shows")) return Finish();
