@@ -53,6 +53,18 @@ void MacModel::SetPhy(bool link, std::uint16_t control)
 {
   InterruptsHeld held;
   std::lock_guard<std::mutex> lock(mutex_);
+  ChangePhyLocked(link, control);
+}
+
+void MacModel::SetPhyAfterRead(std::uint32_t offset, bool link, std::uint16_t control)
+{
+  InterruptsHeld held;
+  std::lock_guard<std::mutex> lock(mutex_);
+  pendingPhy_ = {true, offset, link, control};
+}
+
+void MacModel::ChangePhyLocked(bool link, std::uint16_t control)
+{
   phy_.control = control;
   phy_.status = link ? (PhyModel::kStatusAbilities | PhyModel::kStatusLink) : PhyModel::kStatusAbilities;
   status_ |= RB_ETH_INT_PHY_CHG;
@@ -186,6 +198,10 @@ void MacModel::AfterRead(std::uint32_t address)
   std::lock_guard<std::mutex> lock(mutex_);
   const std::uint32_t word = address & ~3u;
   if (word == kRegister + ETH_INT_STATUS) status_ &= ~*ChipWord(word);  // reading acknowledges
+  if (pendingPhy_.armed && word == kRegister + pendingPhy_.offset) {
+    pendingPhy_.armed = false;
+    ChangePhyLocked(pendingPhy_.link, pendingPhy_.control);
+  }
 }
 
 void MacModel::AfterWrite(std::uint32_t address)

@@ -37,6 +37,10 @@ public:
   void RaiseOtherEvents(std::uint32_t bits);
   // Link change at the PHY: the registers and the PHY-change interrupt.
   void SetPhy(bool link, std::uint16_t control);
+  // The same change, made the moment the driver has next read the MAC
+  // register at `offset`: the interrupt then falls exactly between that read
+  // and whatever the driver does with the value.
+  void SetPhyAfterRead(std::uint32_t offset, bool link, std::uint16_t control);
   // One step of DMA work: at most one transmit frame, then as many receive
   // segments as owned descriptors take. True while work remains.
   bool Service();
@@ -67,6 +71,14 @@ private:
   void Reset();
   void RaiseIfHigh();
   bool LineHighLocked() const { return (status_ & enable_) != 0; }
+  void ChangePhyLocked(bool link, std::uint16_t control);
+
+  struct PendingPhyChange {
+    bool armed;
+    std::uint32_t offset;
+    bool link;
+    std::uint16_t control;
+  };
 
   RegisterLog &log_;
   std::mutex mutex_;
@@ -91,6 +103,7 @@ private:
   std::atomic<std::uint32_t> framesLost_{0};
   int phyBusyReads_ = 0;
   std::uint16_t phyData_ = 0;
+  PendingPhyChange pendingPhy_ = {};
   std::deque<Incoming> fifo_;
 };
 

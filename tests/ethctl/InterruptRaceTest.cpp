@@ -155,4 +155,30 @@ TEST_F(InterruptRace, NoFrameOrPhyChangeIsLostDoubledOrStuck)
     EXPECT_EQ(codesSeen[i], kSettings[i % (sizeof kSettings / sizeof kSettings[0])].code) << "change " << i;
 }
 
+// Open reads the PHY, then reads, changes and writes the MAC control
+// register; a PHY change whose interrupt falls in between must not leave the
+// old speed and duplex behind.
+class OpenRace : public DriverBench {
+protected:
+  void TearDown() override
+  {
+    if (board != nullptr) sim::DisconnectEthernetIrq(board->mac);
+    DriverBench::TearDown();
+  }
+};
+
+TEST_F(OpenRace, APhyChangeDuringOpenLeavesTheMacMatchingThePhy)
+{
+  board->mac.SetPhy(true, 0x2100);  // 100 Mbit/s full duplex when open begins
+  TxQueueEntries = 4;
+  ZM740Cfg.RxBufSize = kRxBufSize;
+  sim::ConnectEthernetIrq(board->mac, ZM740NET_ETHIsr);
+  board->mac.SetPhyAfterRead(ETH_MAC_CTRL, true, 0x0000);  // then 10 Mbit/s half duplex
+  ZM740NetifEthctlPort()->open();
+
+  EXPECT_EQ(R32_ETH_MAC_CTRL & (RB_ETH_FULL_DUPLEX | RB_ETH_SPEED_100), 0u);
+  EXPECT_NE(ZM740NET_GetGlobalInt() & GINT_PHY_CHANGE, 0u) << "the change was not reported";
+  EXPECT_EQ(ZM740NET_GetPHYStatus(), PHY_STAT_10_HALF);
+}
+
 }  // namespace

@@ -62,6 +62,11 @@ void Open(void)
   ReceData = 0;
   SuccessPackets = 0;
   ethctl_device->open(FrameReceived);
+  // A PHY change whose interrupt fell between open's PHY read and its write
+  // of the MAC control register would leave the old speed and duplex there:
+  // set them again from the PHY, with the interrupt held off.
+  EthernetIrqMasked masked;
+  GetPHYStatus();
 }
 
 const UINT8 *Receive(UINT32 *length)
