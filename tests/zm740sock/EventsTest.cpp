@@ -5,6 +5,7 @@
 #include "lwip/priv/tcp_priv.h"
 #include "lwip/prot/ip.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -59,6 +60,89 @@ TEST_F(EventsTest, UnresolvedUdpSendIsFlagged)
   pbuf_free(p);
   EXPECT_EQ(ZM740Inf.ArpFailed, 0u);
 }
+
+// A port-unreachable report from the peer about our datagram 6000 -> 9999,
+// as an Ethernet frame with every checksum right; `change` spoils it.
+constexpr std::size_t kIp = 14;
+constexpr std::size_t kIcmp = kIp + 20;
+constexpr std::size_t kReportLength = 20 + 8 + 20 + 8;
+
+void Checksum(Frame &frame, std::size_t at, std::size_t length, std::size_t field)
+{
+  frame[field] = frame[field + 1] = 0;
+  const u16_t sum = inet_chksum(&frame[at], u16_t(length));
+  std::memcpy(&frame[field], &sum, 2);
+}
+
+Frame UnreachableFrame(void (*change)(Frame &))
+{
+  Frame frame(kIp + kReportLength);
+  std::memcpy(&frame[0], ZM740NetIf.hwaddr, 6);
+  const std::uint8_t peerMac[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x20};
+  std::memcpy(&frame[6], peerMac, 6);
+  frame[12] = 0x08;
+  const std::uint8_t ip[20] = {0x45, 0, 0, kReportLength, 0, 0, 0, 0, 64, IP_PROTO_ICMP};
+  std::memcpy(&frame[kIp], ip, sizeof ip);
+  std::memcpy(&frame[kIp + 12], kPeerIp, 4);
+  std::memcpy(&frame[kIp + 16], kDeviceIp, 4);
+  frame[kIcmp] = 3;
+  frame[kIcmp + 1] = 3;
+  const std::uint8_t refused[28] = {0x45, 0, 0, 32, 0, 0, 0, 0, 64, IP_PROTO_UDP, 0, 0, 0, 0, 0, 0,
+                                    0, 0, 0, 0, 6000 >> 8, 6000 & 0xFF, 9999 >> 8, 9999 & 0xFF, 0, 12};
+  std::memcpy(&frame[kIcmp + 8], refused, sizeof refused);
+  std::memcpy(&frame[kIcmp + 8 + 12], kDeviceIp, 4);
+  std::memcpy(&frame[kIcmp + 8 + 16], kPeerIp, 4);
+  if (change != nullptr) change(frame);
+  return frame;
+}
+
+void Seal(Frame &frame)
+{
+  const std::size_t total = std::size_t(frame[kIp + 2]) << 8 | frame[kIp + 3];
+  Checksum(frame, kIcmp, std::min(total, frame.size() - kIp) - 20, kIcmp + 2);
+  Checksum(frame, kIp, 20, kIp + 10);
+}
+
+struct ReportCase {
+  const char *name;
+  void (*change)(Frame &);
+  bool reported;
+};
+
+void PrintTo(const ReportCase &c, std::ostream *out) { *out << c.name; }
+
+class UnreachableReportTest : public NetBench, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(UnreachableReportTest, OnlyWhatLwipWouldTakeInIsReported)
+{
+  Pump();
+  TheWire().toDevice.push_back(UnreachableFrame(GetParam().change));
+  Pump();
+  const bool reported = (ZM740NET_GetGlobalInt() & GINT_UNREACH) != 0;
+  EXPECT_EQ(reported, GetParam().reported);
+  if (reported) {
+    std::uint32_t peer;
+    std::memcpy(&peer, kPeerIp, 4);
+    EXPECT_EQ(ZM740Inf.UnreachArg1, 3u);
+    EXPECT_EQ(ZM740Inf.UnreachArg2, peer);
+    EXPECT_EQ(ZM740Inf.UnreachArg3, 9999u);
+    EXPECT_EQ(ZM740Inf.UnreachArg4, 6000u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, UnreachableReportTest,
+    ::testing::Values(
+        ReportCase{"Intact", [](Frame &f) { Seal(f); }, true},
+        // Ethernet pads short frames: the bytes past the IP length are no part of the report.
+        ReportCase{"PaddedFrame", [](Frame &f) { Seal(f); f.resize(f.size() + 10, 0xEE); }, true},
+        ReportCase{"BadHeaderChecksum", [](Frame &f) { Seal(f); f[kIp + 10] ^= 1; }, false},
+        ReportCase{"BadIcmpChecksum", [](Frame &f) { Seal(f); f[kIcmp + 2] ^= 1; }, false},
+        ReportCase{"FirstFragment", [](Frame &f) { f[kIp + 6] = 0x20; Seal(f); }, false},
+        ReportCase{"LaterFragment", [](Frame &f) { f[kIp + 7] = 1; Seal(f); }, false},
+        ReportCase{"LengthPastTheFrame", [](Frame &f) { Seal(f); f[kIp + 3] += 4; Checksum(f, kIp, 20, kIp + 10); },
+                   false}),
+    [](const ::testing::TestParamInfo<ReportCase> &info) { return std::string(info.param.name); });
 
 std::size_t EchoRepliesSince(std::size_t from)
 {

@@ -7,6 +7,7 @@
 #include "zm740sock/zm740sock.h"
 
 #include "lwip/etharp.h"
+#include "lwip/inet_chksum.h"
 #include "lwip/ip4.h"
 #include "lwip/prot/icmp.h"
 #include "lwip/prot/ip.h"
@@ -50,6 +51,16 @@ void ReportUnreachable(const u8_t *icmp, u16_t available)
   LwipUnreachPort(icmp[1], Word(refused + 16), destinationPort, sourcePort);
 }
 
+// The hook runs before lwIP has checked anything but the version, so a report
+// is made only of what lwIP itself would take in: a whole datagram (no
+// fragment) within the frame, its header checksum and the ICMP checksum holding.
+bool WholeAndIntact(const u8_t *ip, u16_t header, u16_t total, u16_t available)
+{
+  const u16_t fragment = u16_t((ip[6] << 8) | ip[7]) & (IP_MF | IP_OFFMASK);
+  return total >= header + kIcmpHeaderBytes && total <= available && fragment == 0 &&
+         inet_chksum(ip, header) == 0 && inet_chksum(ip + header, u16_t(total - header)) == 0;
+}
+
 bool NextHopResolved(struct netif *netif, const ip4_addr_t *destination)
 {
   if (ip4_addr_isbroadcast(destination, netif) || ip4_addr_ismulticast(destination)) return true;
@@ -75,7 +86,8 @@ extern "C" int ZM740NetifIpInput(struct pbuf *p, struct netif *inp)
     pbuf_free(p);
     return 1;
   }
-  if (icmp[0] == ICMP_DUR) ReportUnreachable(icmp, u16_t(p->len - header));
+  const u16_t total = u16_t((ip[2] << 8) | ip[3]);
+  if (icmp[0] == ICMP_DUR && WholeAndIntact(ip, header, total, p->len)) ReportUnreachable(icmp, u16_t(total - header));
   return 0;
 }
 
