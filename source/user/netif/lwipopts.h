@@ -12,7 +12,12 @@
 /* lwIP's own static heap and pools only: never the C library's malloc. */
 #define MEM_LIBC_MALLOC             0
 #define MEMP_MEM_MALLOC             0
+/* Pool elements hold pointers: 4 on the chip, 8 on a 64-bit host. */
+#if defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 8
+#define MEM_ALIGNMENT               8
+#else
 #define MEM_ALIGNMENT               4
+#endif
 #define MEM_SIZE                    (12 * 1024)
 #define MEMP_NUM_PBUF               16
 #define MEMP_NUM_RAW_PCB            8
