@@ -12,6 +12,17 @@ namespace {
 
 class EventsTest : public NetBench {};
 
+// The report of the peer about our datagram from port 6000 to its port 9999.
+void ExpectPortUnreachableFromThePeer()
+{
+  std::uint32_t peer;
+  std::memcpy(&peer, kPeerIp, 4);
+  EXPECT_EQ(ZM740Inf.UnreachArg1, 3u);
+  EXPECT_EQ(ZM740Inf.UnreachArg2, peer);
+  EXPECT_EQ(ZM740Inf.UnreachArg3, 9999u);
+  EXPECT_EQ(ZM740Inf.UnreachArg4, 6000u);
+}
+
 TEST_F(EventsTest, DisconnectClosesTheAlternateBlock)
 {
   struct tcp_pcb *pcb = tcp_new();
@@ -34,12 +45,7 @@ TEST_F(EventsTest, PortUnreachableFromThePeerIsReported)
   pbuf_free(p);
   Pump();  // the peer has no socket on 9999 and answers port unreachable
   EXPECT_EQ(ZM740NET_GetGlobalInt() & GINT_UNREACH, GINT_UNREACH);
-  std::uint32_t peer;
-  std::memcpy(&peer, kPeerIp, 4);
-  EXPECT_EQ(ZM740Inf.UnreachArg1, 3u);
-  EXPECT_EQ(ZM740Inf.UnreachArg2, peer);
-  EXPECT_EQ(ZM740Inf.UnreachArg3, 9999u);
-  EXPECT_EQ(ZM740Inf.UnreachArg4, 6000u);
+  ExpectPortUnreachableFromThePeer();
 }
 
 TEST_F(EventsTest, UnresolvedUdpSendIsFlagged)
@@ -120,14 +126,7 @@ TEST_P(UnreachableReportTest, OnlyWhatLwipWouldTakeInIsReported)
   Pump();
   const bool reported = (ZM740NET_GetGlobalInt() & GINT_UNREACH) != 0;
   EXPECT_EQ(reported, GetParam().reported);
-  if (reported) {
-    std::uint32_t peer;
-    std::memcpy(&peer, kPeerIp, 4);
-    EXPECT_EQ(ZM740Inf.UnreachArg1, 3u);
-    EXPECT_EQ(ZM740Inf.UnreachArg2, peer);
-    EXPECT_EQ(ZM740Inf.UnreachArg3, 9999u);
-    EXPECT_EQ(ZM740Inf.UnreachArg4, 6000u);
-  }
+  if (reported) ExpectPortUnreachableFromThePeer();
 }
 
 INSTANTIATE_TEST_SUITE_P(
