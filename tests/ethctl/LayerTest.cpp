@@ -142,6 +142,36 @@ TEST_F(Layer, AFrameNeverSentWhileTheClockStandsStillGivesWayToTheNext)
   EXPECT_EQ(sent[0], next);
 }
 
+TEST_F(Layer, ATransmitDoneFromBeforeARingResetDoesNotFreeTheBufferEarly)
+{
+  OpenPort();
+  const std::vector<std::uint8_t> a(60, 0xAA), b(60, 0xBB), c(60, 0xCC);
+  port->transmit(a.data(), a.size());
+  board->mac.Service();                // A goes out; its interrupt has not run yet
+  port->transmit(b.data(), b.size());  // the clock stands still: ring reset, B in the first descriptor
+  ethctl_isr(0);                       // A's transmit-done arrives only now
+  // C must not be copied over B while the MAC still owns B's descriptor:
+  // B stays in flight (nothing services the MAC), so it is given up, never sent twice.
+  port->transmit(c.data(), c.size());
+  while (board->mac.Service()) {
+  }
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], a);
+  EXPECT_EQ(sent[1], c);
+}
+
+TEST_F(Layer, AReopenHoldsTheInterruptOffFromBeforeTheResetUntilOpenEnablesIt)
+{
+  OpenPort();
+  board->log.Clear();
+  port->open();
+  const auto writes = MacWrites();
+  using Write = std::pair<std::uint32_t, std::uint32_t>;
+  ASSERT_GE(writes.size(), 3u);
+  EXPECT_EQ(writes[0], Write(ETH_INT_ENABLE, 0));
+  EXPECT_EQ(writes[1], Write(ETH_MAC_CTRL, 4));
+}
+
 TEST_F(Layer, TheInterruptIsMaskedAroundTheTransmitOnly)
 {
   OpenPort();

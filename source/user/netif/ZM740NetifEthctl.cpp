@@ -59,6 +59,9 @@ void Open(void)
   // before the ring, so a configuration of 0 gets one.
   if (TxQueueEntries == 0) TxQueueEntries = 1;
   if (ethctl_device == nullptr) malloc_ethctl_device();  // once: TxQueueEntries is set by now
+  // Held off until open enables it again: on a reopen, an interrupt of the
+  // old run must not mark a frame or a transmission in the rings being rebuilt.
+  R32_ETH_INT_ENABLE = 0;
   ReceData = 0;
   SuccessPackets = 0;
   ethctl_device->open(FrameReceived);
@@ -95,12 +98,24 @@ void Release(void)
   GiveBack(ethctl_control->rx_cur);
 }
 
+// Every frame goes out of the one DMA buffer, so it is free only when no
+// descriptor still hands it to the MAC. SuccessPackets alone is not enough:
+// a transmit-done left over from before a ring reset clears it early.
+bool FrameInFlight()
+{
+  if (SuccessPackets) return true;
+  for (UINT32 i = 0; i < ethctl_control->tx_count; ++i) {
+    if (*EthctlDes(ethctl_control->tx_first + i * ETHCTL_DES_SIZE, ETHCTL_DES_STATUS) & TXD_OWN) return true;
+  }
+  return false;
+}
+
 void AwaitTransmitDone()
 {
   const UINT32 start = LocalTime;
   UINT32 seen = start;
   UINT32 polls = 0;
-  while (SuccessPackets && LocalTime - start < kTransmitWaitMs) {
+  while (FrameInFlight() && LocalTime - start < kTransmitWaitMs) {
     const UINT32 now = LocalTime;
     if (now != seen) {
       seen = now;
@@ -117,7 +132,7 @@ void Transmit(const UINT8 *frame, UINT32 length)
   AwaitTransmitDone();
   EthernetIrqMasked masked;
   // Still in flight: stop the DMA and drop it before its buffer is reused.
-  if (SuccessPackets) ZM381MACTXDMARealloc();
+  if (FrameInFlight()) ZM381MACTXDMARealloc();
   UINT8 *buffer = ZM740NetifDmaArea()->tx_buffer;
   memcpy(buffer, frame, length);
   ethctl_device->xmit(static_cast<UINT32>(reinterpret_cast<uintptr_t>(buffer)), length);
