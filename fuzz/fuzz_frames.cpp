@@ -110,9 +110,6 @@ void Open(UINT32 protocol, UINT16 localPort, UINT8* ring, UINT32 size, ZM740Even
 }
 
 void Start(UINT32 cfgFlags) {
-    static bool attached = false;
-    if (!attached) ZM740NetifAttachMac(&FuzzPort);
-    attached = true;
     Waiting = nullptr;
     ZM740CfgRecord cfg = {1536, 1460, 0, 0, cfgFlags};
     ZM740NET_ConfigLIB(&cfg);
@@ -152,6 +149,9 @@ void Drain() {
 }
 
 }  // namespace
+
+// The MAC ZM740NET_Init opens: the double, in place of the chip's driver.
+extern "C" const ZM740MacPort* ZM740NetifDefaultPort(void) { return &FuzzPort; }
 
 // The MAC driver's interrupt routine: this MAC raises none.
 extern "C" void ethctl_isr(UINT32) {}

@@ -1,7 +1,6 @@
 #include "SampleFirmware.h"
 
 #include "Debug.h"
-#include "ZM740NetifEthctl.h"
 #include "zm740sock/zm740sock.h"
 
 #include <cstdio>
@@ -35,7 +34,6 @@ void FirmwareStart(const BoardOptions &options)
   ZM740NETConfig = kSockets | kRxQueue << 5 | kTxDescriptors << 9 | (options.ping ? kPingBit : 0);
   const ZM740CfgRecord cfg = {1536, 1460, 0, 0, 0};
   ZM740NET_ConfigLIB(&cfg);
-  ZM740NetifAttachMac(ZM740NetifEthctlPort());
   ZM740NET_Init(options.ip, options.gateway, options.mask, options.mac);
   printf("zm740-board: %s up, ping %s\n", ZM740NET_Ntoa(options.ip), options.ping ? "answered" : "ignored");
 }

@@ -4,6 +4,7 @@
 
 #include "MacDma.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -22,8 +23,21 @@ protected:
   {
     std::vector<std::uint8_t> frame(length);
     std::iota(frame.begin(), frame.end(), first);
+    Arrive(frame, statusBits);
+  }
+
+  void Arrive(const std::vector<std::uint8_t> &frame, std::uint32_t statusBits = 0)
+  {
     board->mac.Receive(frame.data(), frame.size(), statusBits);
     board->mac.Service();
+    if (board->mac.LineHigh()) ethctl_isr(0);
+  }
+
+  // Lets the MAC send whatever the driver handed it.
+  void Drain()
+  {
+    while (board->mac.Service()) {
+    }
     if (board->mac.LineHigh()) ethctl_isr(0);
   }
 
@@ -51,6 +65,64 @@ TEST_F(Layer, AReceivedFrameIsTakenAndItsDescriptorGivenBack)
   EXPECT_EQ(frame[0], 9);
   EXPECT_TRUE(MacOwnsTheReceiveDescriptor());
   EXPECT_EQ(ReceData, 0);
+}
+
+// ARP over Ethernet for IPv4, as sent or answered on the wire.
+std::vector<std::uint8_t> Arp(std::uint16_t operation, const std::uint8_t *senderMac, const std::uint8_t *senderIp,
+                              const std::uint8_t *targetMac, const std::uint8_t *targetIp)
+{
+  static const std::uint8_t kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  static const std::uint8_t kHead[6] = {0x00, 0x01, 0x08, 0x00, 6, 4};
+  std::vector<std::uint8_t> frame;
+  const std::uint8_t *destination = operation == 1 ? kBroadcast : targetMac;
+  frame.insert(frame.end(), destination, destination + 6);
+  frame.insert(frame.end(), senderMac, senderMac + 6);
+  frame.push_back(0x08);
+  frame.push_back(0x06);
+  frame.insert(frame.end(), kHead, kHead + 6);
+  frame.push_back(static_cast<std::uint8_t>(operation >> 8));
+  frame.push_back(static_cast<std::uint8_t>(operation));
+  frame.insert(frame.end(), senderMac, senderMac + 6);
+  frame.insert(frame.end(), senderIp, senderIp + 4);
+  frame.insert(frame.end(), targetMac, targetMac + 6);
+  frame.insert(frame.end(), targetIp, targetIp + 4);
+  return frame;
+}
+
+// A frame without whatever padding it got on the way.
+std::vector<std::uint8_t> Head(const std::vector<std::uint8_t> &frame, std::size_t length)
+{
+  return {frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(std::min(length, frame.size()))};
+}
+
+TEST_F(Layer, InitAloneOpensTheMacAndFramesPassBothWays)
+{
+  static const UINT8 kIp[4] = {10, 77, 0, 2}, kGateway[4] = {10, 77, 0, 1}, kMask[4] = {255, 255, 255, 0};
+  static const UINT8 kMac[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x42};
+  static const std::uint8_t kPeerIp[4] = {10, 77, 0, 1}, kPeerMac[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x99};
+  static const std::uint8_t kUnknown[6] = {};
+  const ZM740CfgRecord cfg = {kRxBufSize, 1460, 0, 0, 0};
+  ZM740NET_ConfigLIB(&cfg);
+  ZM740NETConfig = 4 | 4 << 5 | 4 << 9;  // sockets, receive and transmit entries
+  ZM740NET_Init(kIp, kGateway, kMask, kMac);
+
+  EXPECT_NE(ethctl_control, nullptr) << "the driver was not opened";
+  EXPECT_TRUE(MacOwnsTheReceiveDescriptor());
+  // lwIP announces the address as the interface comes up.
+  Drain();
+  ASSERT_EQ(sent.size(), 1u);
+  const std::vector<std::uint8_t> announcement = Arp(1, kMac, kIp, kUnknown, kIp);
+  EXPECT_EQ(Head(sent[0], announcement.size()), announcement);
+
+  std::vector<std::uint8_t> request = Arp(1, kPeerMac, kPeerIp, kUnknown, kIp);
+  request.resize(60, 0);  // the shortest frame on the wire
+  Arrive(request);
+  ZM740NET_MainTask();
+  Drain();
+  ASSERT_EQ(sent.size(), 2u);
+  const std::vector<std::uint8_t> reply = Arp(2, kMac, kIp, kPeerMac, kPeerIp);
+  EXPECT_EQ(Head(sent[1], reply.size()), reply);
+  EXPECT_TRUE(MacOwnsTheReceiveDescriptor());
 }
 
 TEST_F(Layer, NoTransmitDescriptorsConfiguredStillGivesARingOfOne)

@@ -48,22 +48,26 @@ TEST_F(EventsTest, PortUnreachableFromThePeerIsReported)
   ExpectPortUnreachableFromThePeer();
 }
 
-TEST_F(EventsTest, UnresolvedUdpSendIsFlagged)
+// 0xFA means the datagram did not go out: not now, and not later when the
+// next hop answers ARP.
+TEST_F(EventsTest, UnresolvedUdpSendIsFlaggedAndDropped)
 {
-  const std::uint8_t stranger[4] = {192, 168, 1, 77};
-  const std::uint8_t id = Create(Template(PROTO_UDP, 6000, stranger, 9));
-  ZM740Inf.ArpFailed = 0;
-  struct pbuf *p = pbuf_alloc(PBUF_TRANSPORT, 4, PBUF_RAM);
-  udp_send(static_cast<struct udp_pcb *>(SocketInf[id].ConnPcb), p);
-  pbuf_free(p);
+  const std::uint8_t id = Create(Template(PROTO_UDP, 6000, kPeerIp, 9));  // ARP asked, not yet answered
+  const std::size_t sent = TheWire().sentByDevice.size();
+  std::uint32_t len = 4;
+  EXPECT_EQ(ZM740NET_SocketSend(id, reinterpret_cast<const std::uint8_t *>("ping"), &len), NET_ERR_SEND_FAILED);
+  EXPECT_EQ(len, 0u);
   EXPECT_EQ(ZM740Inf.ArpFailed, 1u);
-
-  const std::uint8_t known = Create(Template(PROTO_UDP, 6001, kPeerIp, 9));
+  EXPECT_EQ(SocketInf[id].IntFlags, 0u);  // the plain send raises no bit
   Pump();
-  ZM740Inf.ArpFailed = 0;
-  p = pbuf_alloc(PBUF_TRANSPORT, 4, PBUF_RAM);
-  udp_send(static_cast<struct udp_pcb *>(SocketInf[known].ConnPcb), p);
-  pbuf_free(p);
+  for (std::size_t i = sent; i < TheWire().sentByDevice.size(); ++i) {
+    const Frame &frame = TheWire().sentByDevice[i];
+    EXPECT_FALSE(frame.size() > 23 && frame[12] == 0x08 && frame[13] == 0x00 && frame[23] == IP_PROTO_UDP) << i;
+  }
+
+  len = 4;
+  EXPECT_EQ(ZM740NET_SocketSend(id, reinterpret_cast<const std::uint8_t *>("ping"), &len), NET_OK);
+  EXPECT_EQ(len, 4u);
   EXPECT_EQ(ZM740Inf.ArpFailed, 0u);
 }
 

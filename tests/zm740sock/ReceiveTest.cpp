@@ -70,18 +70,19 @@ TEST_F(ReceiveTest, RingForAnUnconnectedSocketSendsNothing)
   EXPECT_EQ(Pcb(id)->rcv_wnd, sizeof ring_);
 }
 
-TEST_F(ReceiveTest, SegmentBeforeTheRingWaitsInLwip)
+// An accepted or connected socket without a ring announces no window: the
+// peer holds its data until the ring is given, and then it comes at once.
+TEST_F(ReceiveTest, DataBeforeTheRingWaitsForIt)
 {
   const std::uint8_t id = Connected();
-  const std::uint32_t before = tcppackt;
+  EXPECT_EQ(Pcb(id)->rcv_wnd, 0);
   PeerSends(50);
   Pump();
-  EXPECT_EQ(tcppackt, before + 1);
   EXPECT_EQ(SocketInf[id].RingCount, 0u);
 
   ZM740NET_ModifyRecvBuf(id, ring_, sizeof ring_);
-  Elapse(300);  // lwIP offers refused data again on its fast timer
-  EXPECT_EQ(SocketInf[id].RingCount, 50u);
+  Pump();
+  ASSERT_EQ(SocketInf[id].RingCount, 50u);
   EXPECT_EQ(ring_[49], 49);
 }
 
@@ -92,35 +93,49 @@ TEST_F(ReceiveTest, BothCopyModesStoreTheSameBytesAcrossTheWrap)
     Start(kEightSockets, flags);
     const std::uint8_t id = Connected();
     ZM740NET_ModifyRecvBuf(id, ring_, 100);
-    // The window grows on arrivals only, so each send fits the free space of the one before.
+    Pump();
     PeerSends(60);
     Pump();
     std::uint8_t out[100];
     std::uint32_t len = 50;
     ZM740NET_SocketRecv(id, out, &len);
-    PeerSends(20);
+    // Our next segment acknowledges the 60 bytes and carries the window the
+    // read widened quietly: the peer may now send past the ring's end.
+    len = 1;
+    ASSERT_EQ(ZM740NET_SocketSend(id, out, &len), NET_OK);
     Pump();
-    PeerSends(40);  // wraps after 20 bytes
+    PeerSends(60);  // wraps after 40 bytes
     Pump();
     ASSERT_EQ(SocketInf[id].RingCount, 70u);
     EXPECT_EQ(SocketInf[id].RingWrite, ring_ + 20);
     len = 70;
     ASSERT_EQ(ZM740NET_SocketRecv(id, out, &len), NET_OK);
     for (int i = 0; i < 70; ++i) {
-      const int byte = i < 10 ? 50 + i : i < 30 ? i - 10 : i - 30;  // the three sends in turn
+      const int byte = i < 10 ? 50 + i : i - 10;  // the two sends in turn
       ASSERT_EQ(out[i], byte) << i;
     }
     TearDown();
   }
 }
 
-TEST_F(ReceiveTest, PeerCloseEndsInOrderEvenWithASmallRing)
+// The peer's end waits behind the data before it: reported once that is read.
+TEST_F(ReceiveTest, PeerCloseEndsInOrderOnceTheDataIsRead)
 {
   const std::uint8_t id = Connected();
   ZM740NET_ModifyRecvBuf(id, ring_, 100);
+  Pump();
   PeerSends(10);
   Pump();
   tcp_close(Accepted());
+  Pump();
+  Elapse(1000);
+  EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_OPEN));
+  EXPECT_EQ(SocketInf[id].IntFlags & (SINT_DISCONNECT | SINT_TIMEOUT), 0u);
+  std::uint8_t out[10];
+  std::uint32_t len = sizeof out;
+  ASSERT_EQ(ZM740NET_SocketRecv(id, out, &len), NET_OK);
+  EXPECT_EQ(len, 10u);
+  EXPECT_EQ(out[9], 9);
   Pump();
   EXPECT_EQ(SocketInf[id].IntFlags & (SINT_DISCONNECT | SINT_TIMEOUT), unsigned(SINT_DISCONNECT));
 }

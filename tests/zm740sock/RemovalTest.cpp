@@ -40,8 +40,7 @@ TEST_F(RemovalTest, PeerClosingFirstEndsInLastAckWithDisconnect)
 TEST_F(RemovalTest, OurCloseFirstEndsInTimeWaitWithDisconnect)
 {
   const std::uint8_t id = Connected();
-  struct tcp_pcb *pcb = static_cast<struct tcp_pcb *>(SocketInf[id].ConnPcb);
-  tcp_close(pcb);
+  ASSERT_EQ(ZM740SocketTcpDiscon(id), NET_OK);
   Pump();
   EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_OPEN));
   tcp_close(Accepted());

@@ -226,11 +226,15 @@ TEST_F(TableTest, SlotTakenAgainNoLongerHearsItsOldConnection)
   EXPECT_EQ(old->callback_arg, nullptr);
   tcp_write(Accepted(), "stale", 5, TCP_WRITE_FLAG_COPY);
   tcp_output(Accepted());
-  Pump();  // data after a full close: lwIP resets the old connection and frees its block
-  EXPECT_EQ(Accepted(), nullptr);
+  Elapse(300);  // acknowledged (delayed) and dropped: the old connection goes on ending in order
+  ASSERT_NE(Accepted(), nullptr);
+  EXPECT_EQ(Accepted()->unacked, nullptr);
   EXPECT_EQ(SocketInf[id].RingCount, 0u);
   EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_OPEN));
   EXPECT_EQ(SocketInf[id].IntFlags, 0u);
+  tcp_close(Accepted());
+  Pump();
+  EXPECT_EQ(SocketInf[id].IntFlags, 0u);  // the old block's end is not the new socket's
 }
 
 }  // namespace

@@ -85,11 +85,6 @@ extern "C" u32_t sys_now(void)
   return LocalTime;  // milliseconds: the unit of ZM740NET_TimeIsr's argument
 }
 
-extern "C" void ZM740NetifAttachMac(const ZM740MacPort *port)
-{
-  Mac = port;
-}
-
 extern "C" void InitZM740MAC(void)
 {
   ZM740DmaMemory *dma = ZM740NetifDmaArea();
@@ -97,6 +92,7 @@ extern "C" void InitZM740MAC(void)
   RX_DESC_ADDR = reinterpret_cast<uintptr_t>(dma->rx_descriptor);
   RX_BUF_ADDR = reinterpret_cast<uintptr_t>(dma->rx_buffer);
   ZM740MACAddr = reinterpret_cast<uintptr_t>(ZM740Inf.MacAddr);
+  Mac = ZM740NetifDefaultPort();
   if (Mac != nullptr && Mac->open != nullptr) Mac->open();
 }
 

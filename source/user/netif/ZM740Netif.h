@@ -59,7 +59,9 @@ typedef struct {
 /* The MAC driver's interrupt routine (its host double in tests). */
 void ethctl_isr(UINT32 ignored);
 
-void ZM740NetifAttachMac(const ZM740MacPort *port);
+/* The port InitZM740MAC opens, a link-time choice: zm740netif_ethctl gives the
+ * chip's MAC; a program without that MAC defines its own (null for none). */
+const ZM740MacPort *ZM740NetifDefaultPort(void);
 
 /* TCP blocks of the library: each one's removal reaches LwipRemoveTcpPcb with
  * the state it had before lwIP began to remove it. */
@@ -69,6 +71,11 @@ void ZM740NetifWatchTcp(struct tcp_pcb *pcb);
 struct tcp_pcb *ZM740NetifTcpListen(struct tcp_pcb *pcb, UINT8 backlog);
 /* Notes the state of every watched block; call after driving lwIP. */
 void ZM740NetifNoteTcpStates(void);
+
+/* While on (the library's UDP and raw sends), a packet whose next hop has no
+ * hardware address yet is dropped and reported through LwipArpCheck, not
+ * queued to leave later. */
+void ZM740NetifDropUnresolved(UINT8 on);
 
 #ifdef __cplusplus
 }

@@ -146,3 +146,8 @@ const ZM740MacPort *ZM740NetifEthctlPort(void)
 {
   return &EthctlPort;
 }
+
+const ZM740MacPort *ZM740NetifDefaultPort(void)
+{
+  return &EthctlPort;
+}

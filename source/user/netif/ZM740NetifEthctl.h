@@ -8,7 +8,9 @@
 extern "C" {
 #endif
 
-/* The MAC port to attach with ZM740NetifAttachMac before ZM740NET_Init. */
+/* The frame path over the driver. Linking zm740netif_ethctl also makes it
+ * ZM740NetifDefaultPort, so ZM740NET_Init opens the MAC with no call of the
+ * firmware's own; tests drive the port directly. */
 const ZM740MacPort *ZM740NetifEthctlPort(void);
 
 #ifdef __cplusplus

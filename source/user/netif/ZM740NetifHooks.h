@@ -15,6 +15,8 @@ struct ip4_addr;
 
 /* Before lwIP processes a segment for `pcb` (a listening block included). */
 err_t ZM740NetifTcpSegmentArrives(struct tcp_pcb *pcb);
+/* lwIP sizes the options of a segment of `pcb` (maybe null); returns `length`. */
+unsigned char ZM740NetifTcpOptionLength(struct tcp_pcb *pcb, unsigned char length);
 /* Every IPv4 packet received; nonzero when the layer consumed it. */
 int ZM740NetifIpInput(struct pbuf *p, struct netif *inp);
 /* The interface that owns source address `src`, or null for lwIP's own choice. */

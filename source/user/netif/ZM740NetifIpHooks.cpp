@@ -1,6 +1,6 @@
 /* What the layer learns from IPv4 traffic for the library: echo requests
  * (answered only when pinging is enabled), destination-unreachable reports,
- * and UDP or raw sends whose next hop has no hardware address yet. */
+ * and sends whose next hop has no hardware address yet. */
 #include "ZM740NetifHooks.h"
 #include "ZM740NetifOutput.h"
 
@@ -61,15 +61,34 @@ bool WholeAndIntact(const u8_t *ip, u16_t header, u16_t total, u16_t available)
          inet_chksum(ip, header) == 0 && inet_chksum(ip + header, u16_t(total - header)) == 0;
 }
 
-bool NextHopResolved(struct netif *netif, const ip4_addr_t *destination)
+// The address whose hardware address a packet to `destination` needs: null
+// when it needs none (broadcast, multicast).
+const ip4_addr_t *NextHop(struct netif *netif, const ip4_addr_t *destination)
 {
-  if (ip4_addr_isbroadcast(destination, netif) || ip4_addr_ismulticast(destination)) return true;
-  const ip4_addr_t *nextHop = ip4_addr_netcmp(destination, netif_ip4_addr(netif), netif_ip4_netmask(netif))
-                                  ? destination
-                                  : netif_ip4_gw(netif);
+  if (ip4_addr_isbroadcast(destination, netif) || ip4_addr_ismulticast(destination)) return nullptr;
+  return ip4_addr_netcmp(destination, netif_ip4_addr(netif), netif_ip4_netmask(netif)) ? destination
+                                                                                       : netif_ip4_gw(netif);
+}
+
+bool Resolved(struct netif *netif, const ip4_addr_t *nextHop)
+{
   struct eth_addr *hardware;
   const ip4_addr_t *entry;
-  return etharp_find_addr(netif, nextHop, &hardware, &entry) >= 0;
+  return nextHop == nullptr || etharp_find_addr(netif, nextHop, &hardware, &entry) >= 0;
+}
+
+bool DropUnresolved;
+
+// lwIP's ARP queue keeps a packet by reference until the next hop answers,
+// and a zero-copy TCP segment refers to the application's buffer, which the
+// application may reuse once the segment is acknowledged: the queue gets a copy.
+err_t OutputCopied(struct netif *netif, struct pbuf *p, const ip4_addr_t *ipaddr)
+{
+  struct pbuf *copy = pbuf_clone(PBUF_LINK, PBUF_RAM, p);
+  if (copy == nullptr) return ERR_MEM;
+  const err_t result = etharp_output(netif, copy, ipaddr);
+  pbuf_free(copy);
+  return result;
 }
 
 }  // namespace
@@ -103,9 +122,20 @@ extern "C" struct netif *ZM740NetifRouteFrom(const struct ip4_addr *src)
   return nullptr;
 }
 
+extern "C" void ZM740NetifDropUnresolved(UINT8 on)
+{
+  DropUnresolved = on != 0;
+}
+
 err_t ZM740NetifOutput(struct netif *netif, struct pbuf *p, const ip4_addr_t *ipaddr)
 {
+  const ip4_addr_t *nextHop = NextHop(netif, ipaddr);
+  if (Resolved(netif, nextHop)) return etharp_output(netif, p, ipaddr);
+  if (DropUnresolved) {
+    LwipArpCheck();
+    etharp_request(netif, nextHop);  // resolved for the application's next try
+    return ERR_RTE;
+  }
   const u8_t protocol = static_cast<const u8_t *>(p->payload)[9];
-  if (protocol != IP_PROTO_TCP && !NextHopResolved(netif, ipaddr)) LwipArpCheck();
-  return etharp_output(netif, p, ipaddr);
+  return protocol == IP_PROTO_TCP ? OutputCopied(netif, p, ipaddr) : etharp_output(netif, p, ipaddr);
 }

@@ -8,6 +8,7 @@
 #include "ZM740NetifHooks.h"
 #include "ZM740LwipCompat.h"
 #include "zm740sock/zm740sock.h"
+#include "ZM740SockLwip.h"
 
 #include "lwip/memp.h"
 
@@ -104,12 +105,26 @@ extern "C" err_t ZM740NetifTcpSegmentArrives(struct tcp_pcb *pcb)
   return ERR_OK;
 }
 
+extern "C" unsigned char ZM740NetifTcpOptionLength(struct tcp_pcb *pcb, unsigned char length)
+{
+  // The one moment between lwIP setting a new block's default window and
+  // queueing its SYN or SYN-ACK: the library puts its ring's window there.
+  if (pcb != nullptr && (pcb->state == CLOSED || pcb->state == SYN_RCVD)) ZM740TcpOpeningWindow(pcb);
+  return length;
+}
+
 extern "C" void RemoveTimeWaiTCP(void)
 {
   // A block in TIME-WAIT holds a pool entry for minutes; the library's
-  // connections end when the peer's close is acknowledged.
-  while (tcp_tw_pcbs != nullptr) {
-    NoteState(tcp_tw_pcbs);
-    tcp_abort(tcp_tw_pcbs);
+  // connections end when the peer's close is acknowledged, and once the
+  // application has read what came before it.
+  struct tcp_pcb *pcb = tcp_tw_pcbs;
+  while (pcb != nullptr) {
+    struct tcp_pcb *next = pcb->next;
+    if (ZM740TcpUnreadData(pcb) == 0) {
+      NoteState(pcb);
+      tcp_abort(pcb);
+    }
+    pcb = next;
   }
 }

@@ -36,6 +36,9 @@
 #define LWIP_RAW                    1
 #define LWIP_UDP                    1
 #define LWIP_TCP                    1
+/* Several UDP sockets may share a local port; broadcasts reach each of them. */
+#define SO_REUSE                    1
+#define SO_REUSE_RXTOALL            1
 #define LWIP_DHCP                   0
 #define LWIP_AUTOIP                 0
 #define LWIP_IGMP                   0
@@ -44,7 +47,15 @@
 #define IP_FRAG                     0
 #define LWIP_NETIF_LOOPBACK         0
 #define LWIP_HAVE_LOOPIF            0
+/* Host builds count pool use, so tests can see that every buffer came back. */
+#if defined(__arm__)
 #define LWIP_STATS                  0
+#else
+#define LWIP_STATS                  1
+#define LWIP_STATS_DISPLAY          0
+#define MEMP_STATS                  1
+#define MEM_STATS                   1
+#endif
 #define LWIP_NETIF_HOSTNAME         0
 
 #define TCP_MSS                     1460
@@ -62,6 +73,7 @@
 #define LWIP_HOOK_FILENAME          "ZM740NetifHooks.h"
 #define LWIP_HOOK_TCP_INPACKET_PCB(pcb, hdr, optlen, opt1len, opt2, p) \
   ZM740NetifTcpSegmentArrives(pcb)
+#define LWIP_HOOK_TCP_OUT_TCPOPT_LENGTH(pcb, internal_len) ZM740NetifTcpOptionLength(pcb, internal_len)
 #define LWIP_HOOK_IP4_INPUT(p, inp)   ZM740NetifIpInput(p, inp)
 #define LWIP_HOOK_IP4_ROUTE_SRC(src, dest) ZM740NetifRouteFrom(src)
 

@@ -29,6 +29,7 @@ namespace {
 
 const UINT8 kDefaultMask[4] = {255, 255, 255, 0};
 constexpr UINT8 kVersion = 6;
+bool MainTaskRunning;
 
 UINT32 Field(UINT32 word, unsigned shift, unsigned width)
 {
@@ -78,12 +79,16 @@ extern "C" UINT8 ZM740NET_Init(const UINT8 *ip, const UINT8 *gateway, const UINT
 
 extern "C" void ZM740NET_MainTask(void)
 {
-  if ((ZM740Inf.Ready & 1) == 0) return;
+  // Called again from an event handler (inside lwIP's input), it returns:
+  // lwIP's input must not be entered twice.
+  if ((ZM740Inf.Ready & 1) == 0 || MainTaskRunning) return;
+  MainTaskRunning = true;
   RemoveTimeWaiTCP();
   QuaryEthRxDma();
   ethernetif_input(&ZM740NetIf);
   LwIPPeriodicHandle();
   ZM740IPSetSocketRecvInit();
+  MainTaskRunning = false;
 }
 
 extern "C" void ZM740NET_TimeIsr(UINT32 elapsed)

@@ -2,12 +2,14 @@
 #include "ZM740SockLwip.h"
 
 #include "ZM740Ring.h"
+#include "ZM740Slot.h"
 
 namespace {
 
-struct tcp_pcb *Connection(const ZM740SocketRecord *sock)
+struct tcp_pcb *Connection(UINT32 index)
 {
-  return sock->Protocol == PROTO_TCP ? static_cast<struct tcp_pcb *>(sock->ConnPcb) : nullptr;
+  const ZM740SocketRecord &sock = SocketInf[index];
+  return sock.Protocol == PROTO_TCP && sock.State == SOCK_OPEN ? static_cast<struct tcp_pcb *>(sock.ConnPcb) : nullptr;
 }
 
 }  // namespace
@@ -23,13 +25,8 @@ extern "C" UINT8 ZM740NET_SocketRecv(UINT8 index, UINT8 *buf, UINT32 *len)
   if (wanted > sock->RingCount) wanted = sock->RingCount;
   if (wanted != 0) RingTake(sock, buf, wanted);
   *len = wanted;
-  struct tcp_pcb *pcb = Connection(sock);
-  if (pcb != nullptr) {
-    // A partial read widens the window quietly; an empty ring is announced at once.
-    const UINT16 window = static_cast<UINT16>(sock->RingSize - sock->RingCount);
-    pcb->rcv_ann_wnd = window;
-    if (window == static_cast<UINT16>(sock->RingSize)) tcp_recved_socket(pcb, window);
-  }
+  struct tcp_pcb *pcb = Connection(index);
+  if (pcb != nullptr) ZM740TcpRingDrained(index, pcb);
   return NET_OK;
 }
 
@@ -49,8 +46,8 @@ extern "C" void ZM740NET_ModifyRecvBuf(UINT8 index, UINT8 *start, UINT32 size)
   sock->RingSize = size;
   sock->RingWrite = start;
   sock->RingRead = start;
-  struct tcp_pcb *pcb = Connection(sock);
-  if (pcb != nullptr) tcp_recved_socket(pcb, static_cast<UINT16>(size));
+  struct tcp_pcb *pcb = Connection(index);
+  if (pcb != nullptr) ZM740TcpRingDrained(index, pcb);
 }
 
 extern "C" void ZM740IPSetSocketRecvInit(void)

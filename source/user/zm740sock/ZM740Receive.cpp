@@ -1,7 +1,10 @@
-/* lwIP's receive callbacks: arriving data goes into the socket's ring at once. */
+/* lwIP's receive callbacks: arriving data goes into the socket's ring at once.
+ * For TCP the ring's free space is the receive window; what does not fit stays
+ * with lwIP as refused data and is offered again as the ring drains. */
 #include "ZM740SockLwip.h"
 
 #include "ZM740Ring.h"
+#include "ZM740Slot.h"
 
 #include <string.h>
 
@@ -16,25 +19,95 @@ ZM740SocketRecord *Record(void *arg)
   return static_cast<ZM740SocketRecord *>(arg);
 }
 
+// What lwIP has promised the peer and cannot take back: the window edge it
+// announced, measured from the next byte expected.
+tcpwnd_size_t Promised(const struct tcp_pcb *pcb)
+{
+  return TCP_SEQ_GT(pcb->rcv_ann_right_edge, pcb->rcv_nxt) ? tcpwnd_size_t(pcb->rcv_ann_right_edge - pcb->rcv_nxt)
+                                                           : tcpwnd_size_t(0);
+}
+
+// A window that never shrinks below what was announced: lwIP queues an
+// out-of-order segment up to the announced edge, trimmed only to rcv_wnd.
+tcpwnd_size_t NeverBelowPromised(const struct tcp_pcb *pcb, UINT16 window)
+{
+  const tcpwnd_size_t promised = Promised(pcb);
+  return window > promised ? tcpwnd_size_t(window) : promised;
+}
+
+// Stores the first `count` bytes of the chain in the ring.
+void StoreChain(ZM740SocketRecord *sock, const struct pbuf *p, UINT32 count)
+{
+  for (const struct pbuf *piece = p; piece != nullptr && count != 0; piece = piece->next) {
+    const UINT32 length = piece->len < count ? piece->len : count;
+    RingStoreSegment(sock, static_cast<const UINT8 *>(piece->payload), length);
+    count -= length;
+  }
+}
+
+// Drops the first `count` bytes of a chain in place: lwIP keeps the head
+// pointer of refused data, so the head stays the same pbuf (maybe emptied).
+void DropFront(struct pbuf *p, UINT32 count)
+{
+  for (struct pbuf *piece = p; piece != nullptr && count != 0; piece = piece->next) {
+    const u16_t length = static_cast<u16_t>(piece->len < count ? piece->len : count);
+    piece->payload = static_cast<UINT8 *>(piece->payload) + length;
+    piece->len = static_cast<u16_t>(piece->len - length);
+    count -= length;
+  }
+  for (struct pbuf *piece = p; piece != nullptr; piece = piece->next) {
+    u16_t total = 0;
+    for (const struct pbuf *rest = piece; rest != nullptr; rest = rest->next) total = static_cast<u16_t>(total + rest->len);
+    piece->tot_len = total;
+  }
+}
+
+// The peer has ended: answered with our FIN once the data before it is read.
+err_t PeerEnded(UINT32 index, struct tcp_pcb *pcb)
+{
+  ZM740SlotNotePeerEnd(index);
+  const ZM740SocketRecord &sock = SocketInf[index];
+  if (sock.RingWrite == nullptr || sock.RingCount != 0) return ERR_OK;
+  return ZM740TcpEndInOrder(pcb);
+}
+
 }  // namespace
+
+extern "C" UINT16 ZM740TcpRoom(const ZM740SocketRecord *sock, UINT32 held)
+{
+  if (sock->RingWrite == nullptr || sock->RingCount + held >= sock->RingSize) return 0;
+  const UINT32 room = sock->RingSize - sock->RingCount - held;
+  return static_cast<UINT16>(room > 0xFFFF ? 0xFFFF : room);
+}
+
+extern "C" UINT32 ZM740TcpHeld(const struct tcp_pcb *pcb)
+{
+  return pcb->refused_data != nullptr ? pcb->refused_data->tot_len : 0;
+}
 
 extern "C" err_t ZM740SocketTCPReceive(void *arg, struct tcp_pcb *pcb, struct pbuf *p, err_t err)
 {
   ++tcppackt;
+  const INT32 index = ZM740SlotCarrying(arg, pcb);
+  // The slot let go of this block (closed, or taken by another socket):
+  // acknowledged and dropped, as lwIP does for a block nobody reads.
+  if (index < 0) return tcp_recv_null(nullptr, pcb, p, err);
+  if (p == nullptr) return err != ERR_OK ? err_t(ERR_OK) : PeerEnded(index, pcb);
   ZM740SocketRecord *sock = Record(arg);
-  if (sock->RingWrite == nullptr) return ERR_MEM;  // lwIP keeps it until the socket has a ring
-  if (p == nullptr) return err != ERR_OK ? err_t(ERR_OK) : ZM740TcpCloseInOrder(pcb);
-  // A segment beyond the ring's free space (a window announced before the
-  // ring was small) waits in lwIP rather than overwrite unread data.
-  if (p->tot_len > sock->RingSize - sock->RingCount) return ERR_MEM;
+  const UINT32 room = ZM740TcpRoom(sock, 0);
+  if (room == 0) return ERR_MEM;  // lwIP keeps it until the ring has room
+  const UINT32 taken = p->tot_len < room ? p->tot_len : room;
   tcp_clear_flags(pcb, TF_ACK_DELAY | TF_ACK_NOW);  // acknowledged as the application reads
-  for (struct pbuf *piece = p; piece != nullptr; piece = piece->next) {
-    RingStoreSegment(sock, static_cast<const UINT8 *>(piece->payload), piece->len);
+  StoreChain(sock, p, taken);
+  sock->RingCount += taken;
+  const UINT32 held = p->tot_len - taken;
+  if (held == 0) {
+    pbuf_free(p);
+  } else {
+    DropFront(p, taken);
   }
-  sock->RingCount += p->tot_len;
-  pbuf_free(p);
-  tcp_recved_ZM740(pcb, static_cast<UINT16>(sock->RingSize - sock->RingCount));
-  return ERR_OK;
+  tcp_recved_ZM740(pcb, ZM740TcpRoom(sock, held));
+  return held == 0 ? err_t(ERR_OK) : err_t(ERR_MEM);
 }
 
 extern "C" void SocketUdpReceive(void *arg, struct udp_pcb *, struct pbuf *p, const ip_addr_t *addr, u16_t port)
@@ -54,7 +127,11 @@ extern "C" void SocketUdpReceive(void *arg, struct udp_pcb *, struct pbuf *p, co
     if (length > kLongestReported) length = kLongestReported;
     UINT32 sender;
     memcpy(&sender, addr, sizeof sender);
+    const INT32 index = ZM740SlotIndex(sock);
+    const UINT8 generation = index < 0 ? 0 : ZM740SlotGeneration(static_cast<UINT32>(index));
     sock->EventHandler(sock, sender, port, sock->RingStart, length);
+    // The handler may have closed the socket and opened another in the slot.
+    if (index >= 0 && ZM740SlotGeneration(static_cast<UINT32>(index)) != generation) return;
     sock->RingCount = 0;
     sock->RingWrite = sock->RingStart;
     return;
@@ -79,21 +156,71 @@ extern "C" u8_t SocketIPRAWReceive(void *arg, struct raw_pcb *, struct pbuf *p, 
   return 1;
 }
 
-extern "C" err_t ZM740TcpCloseInOrder(struct tcp_pcb *pcb)
+extern "C" void ZM740TcpRingDrained(UINT32 index, struct tcp_pcb *pcb)
 {
-  if (pcb->refused_data != nullptr) {  // nobody will read it after the close
-    pbuf_free(pcb->refused_data);
-    pcb->refused_data = nullptr;
+  // Within lwIP's input for this very block, lwIP offers held data itself.
+  if (pcb->refused_data != nullptr && tcp_input_pcb != pcb) {
+    if (tcp_process_refused_data(pcb) == ERR_ABRT) return;
+    // The offer may have ended the slot (the peer's end came with the data).
+    if (ZM740SlotCarrying(&SocketInf[index], pcb) < 0) return;
   }
-  pcb->rcv_wnd = TCP_WND_MAX(pcb);
-  return tcp_close(pcb);
+  ZM740SocketRecord *sock = &SocketInf[index];
+  const UINT32 held = ZM740TcpHeld(pcb);
+  const UINT16 room = ZM740TcpRoom(sock, held);
+  if (sock->RingCount == 0 && sock->RingWrite != nullptr) {
+    tcp_recved_socket(pcb, room);
+    if (held == 0 && ZM740SlotPeerEnded(index)) ZM740TcpEndInOrder(pcb);
+  } else {
+    pcb->rcv_wnd = NeverBelowPromised(pcb, room);
+    pcb->rcv_ann_wnd = pcb->rcv_wnd;  // widened quietly: the next segment carries it
+  }
+}
+
+extern "C" void ZM740TcpOpeningWindow(struct tcp_pcb *pcb)
+{
+  if (pcb->state == SYN_RCVD) {
+    // Accepted by one of our listeners: no ring until the application gives one.
+    if (ZM740SlotIndex(pcb->callback_arg) >= 0) pcb->rcv_wnd = pcb->rcv_ann_wnd = 0;
+    return;
+  }
+  const INT32 index = ZM740SlotIndex(pcb->callback_arg);
+  if (pcb->state != CLOSED || index < 0 || SocketInf[index].ConnPcb != pcb) return;
+  pcb->rcv_wnd = pcb->rcv_ann_wnd = ZM740TcpRoom(&SocketInf[index], 0);
+}
+
+extern "C" err_t ZM740TcpEndInOrder(struct tcp_pcb *pcb)
+{
+  switch (pcb->state) {
+  case SYN_RCVD:
+  case ESTABLISHED:
+  case CLOSE_WAIT:
+    // tcp_close would stop reception (data after it resets the connection)
+    // and sends a reset instead of a FIN while the window is not fully open.
+    return tcp_shutdown(pcb, 0, 1);
+  case CLOSED:
+  case LISTEN:
+  case SYN_SENT:
+    return tcp_close(pcb);
+  default:
+    return ERR_OK;  // our FIN is out already
+  }
+}
+
+extern "C" UINT8 ZM740TcpUnreadData(const struct tcp_pcb *pcb)
+{
+  for (UINT32 index = 0; index < SocketNum; ++index) {
+    const ZM740SocketRecord &slot = SocketInf[index];
+    if (slot.ConnPcb == pcb && slot.State == SOCK_OPEN && slot.Protocol == PROTO_TCP && slot.RingCount != 0) return 1;
+  }
+  return 0;
 }
 
 extern "C" UINT8 tcp_recved_socket(struct tcp_pcb *pcb, UINT16 window)
 {
-  pcb->rcv_wnd = window;
-  pcb->rcv_ann_wnd = window;
-  if (window != 0) tcp_update_rcv_ann_wnd(pcb);
+  // Set, not passed through tcp_update_rcv_ann_wnd: lwIP holds back a growth
+  // below one MSS, and a small ring would then never reopen.
+  pcb->rcv_wnd = NeverBelowPromised(pcb, window);
+  pcb->rcv_ann_wnd = pcb->rcv_wnd;
   // Before the handshake there is no one to acknowledge: lwIP would send the
   // segment to no address. The window then goes out with the SYN.
   if (pcb->state >= ESTABLISHED) {
@@ -105,6 +232,6 @@ extern "C" UINT8 tcp_recved_socket(struct tcp_pcb *pcb, UINT16 window)
 
 extern "C" void tcp_recved_ZM740(struct tcp_pcb *pcb, UINT16 window)
 {
-  pcb->rcv_wnd = window;
+  pcb->rcv_wnd = NeverBelowPromised(pcb, window);
   tcp_update_rcv_ann_wnd(pcb);
 }

@@ -9,6 +9,7 @@
 extern "C" {
 #endif
 
+/* Receiving (lwIP callbacks and the window) */
 err_t ZM740SocketTCPReceive(void *arg, struct tcp_pcb *pcb, struct pbuf *p, err_t err);
 void SocketUdpReceive(void *arg, struct udp_pcb *pcb, struct pbuf *p, const ip_addr_t *addr, u16_t port);
 u8_t SocketIPRAWReceive(void *arg, struct raw_pcb *pcb, struct pbuf *p, const ip_addr_t *addr);
@@ -16,9 +17,37 @@ UINT8 tcp_recved_socket(struct tcp_pcb *pcb, UINT16 window);
 void tcp_recved_ZM740(struct tcp_pcb *pcb, UINT16 window);
 void ZM740TCPError(void *arg, err_t err);
 
-/* tcp_close with a FIN: lwIP 2.x resets instead while its receive window is
- * not fully open or refused data waits, and here the window follows the ring. */
-err_t ZM740TcpCloseInOrder(struct tcp_pcb *pcb);
+/* Connections (lwIP callbacks) */
+err_t ZM740TCPServerAccept(void *arg, struct tcp_pcb *newpcb, err_t err);
+err_t LwipTcpConnectedCallBack(void *arg, struct tcp_pcb *pcb, err_t err);
+err_t LwipTCPSendCallBack(void *arg, struct tcp_pcb *pcb, u16_t len);
+err_t LwipTCPPollCallBack(void *arg, struct tcp_pcb *pcb);
+
+/* The window the ring of `sock` allows: its free space less `held` bytes that
+ * lwIP still keeps for it, at most 65535. */
+UINT16 ZM740TcpRoom(const ZM740SocketRecord *sock, UINT32 held);
+
+/* Bytes lwIP keeps for `pcb` because the ring had no room for them. */
+UINT32 ZM740TcpHeld(const struct tcp_pcb *pcb);
+
+/* After the application took data out of the ring of open slot `index`, or
+ * gave it a new ring: lwIP offers what it held, the window follows the ring
+ * (announced at once when the ring is empty, else widened quietly), and a
+ * peer's end waiting behind the data is answered once nothing is left. */
+void ZM740TcpRingDrained(UINT32 index, struct tcp_pcb *pcb);
+
+/* Window of a block whose SYN or SYN-ACK lwIP is about to queue (called from
+ * the interface layer's TCP option hook): a client announces what its ring
+ * holds, a connection accepted by one of our listeners 0 until it has a ring. */
+void ZM740TcpOpeningWindow(struct tcp_pcb *pcb);
+
+/* Ends our side in order: a FIN, and reception stays open for the peer's
+ * reply. A block with nothing to end in order (not yet connected) is closed. */
+err_t ZM740TcpEndInOrder(struct tcp_pcb *pcb);
+
+/* Whether an open slot still holds unread data of TCP block `pcb`: a block
+ * whose connection has ended stays until the application has read it all. */
+UINT8 ZM740TcpUnreadData(const struct tcp_pcb *pcb);
 
 /* Before a free slot is given to a new socket: a TCP block that the slot
  * still names (closed, but not yet removed by lwIP) stops calling back into

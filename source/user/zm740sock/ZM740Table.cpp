@@ -2,6 +2,7 @@
 #include "zm740sock/zm740sock.h"
 
 #include "ZM740SockLwip.h"
+#include "ZM740Slot.h"
 #include "ZM740Netif.h"
 
 #include <string.h>
@@ -22,11 +23,11 @@ UINT8 OpenRaw(ZM740SocketRecord *slot, ZM740SocketRecord *tmpl, void **block)
 {
   struct raw_pcb *pcb = raw_new(static_cast<u8_t>(tmpl->LocalPort));
   if (pcb == nullptr) return NET_ERR_NO_MEMORY;
-  ip_addr_t local, remote;
+  ip_addr_t local;
   ZM740IpFromBytes(&local, ZM740Inf.LocalAddr);
-  ZM740IpFromBytes(&remote, tmpl->RemoteAddr);
   raw_bind(pcb, &local);
-  raw_connect(pcb, &remote);
+  // Not raw_connect: lwIP would then take packets from RemoteAddr only, and a
+  // raw socket hears its protocol from every sender. Sends name RemoteAddr.
   raw_recv(pcb, SocketIPRAWReceive, slot);
   *block = pcb;
   return NET_OK;
@@ -39,6 +40,9 @@ UINT8 OpenUdp(ZM740SocketRecord *slot, ZM740SocketRecord *tmpl, void **block)
   ip_addr_t remote;
   ZM740IpFromBytes(&remote, tmpl->RemoteAddr);
   const u16_t localPort = static_cast<u16_t>(tmpl->LocalPort);
+  // Several sockets may share a local port (a broadcast listener beside a
+  // unicast socket, or one socket per peer).
+  ip_set_option(pcb, SOF_REUSEADDR);
   err_t result;
   if (IsMulticast(tmpl->RemoteAddr) || ip_addr_isbroadcast(&remote, &ZM740NetIf)) {
     result = udp_bind(pcb, IP_ADDR_ANY, localPort);  // receives from every sender
@@ -93,9 +97,9 @@ void DetachTcp(void *block)
     tcp_accept(pcb, nullptr);
     return;
   }
-  tcp_recv(pcb, nullptr);  // lwIP's default takes in and discards what still arrives
+  tcp_recv(pcb, nullptr);  // lwIP's default acknowledges and drops what still arrives
   tcp_sent(pcb, nullptr);
-  tcp_poll(pcb, nullptr, 0);
+  tcp_poll(pcb, LwipTCPPollCallBack, 1);  // still ends a FIN-WAIT-2 that lasts too long
 }
 
 }  // namespace
@@ -107,6 +111,7 @@ extern "C" void ZM740SocketInit(const ZM740SocketRecord *tmpl, UINT32 index)
   if (tmpl != nullptr) memcpy(slot, tmpl, sizeof *slot);
   slot->RingWrite = slot->RingStart;
   slot->RingRead = slot->RingStart;
+  ZM740SlotRenew(index);
 }
 
 extern "C" void ZM740DetachSlot(UINT32 index)
@@ -195,13 +200,19 @@ extern "C" UINT8 CloseTcpPCB(UINT32 index, UINT8 mode)
   struct tcp_pcb *connection = static_cast<struct tcp_pcb *>(slot->ConnPcb);
   if (connection != nullptr && connection != closed) {
     switch (mode) {
-    case 0: result = ZM740TcpCloseInOrder(connection); break;
+    case 0:
+      // Ends in order while what the peer still sends is acknowledged and
+      // dropped, never stored into this slot's ring.
+      DetachTcp(connection);
+      result = ZM740TcpEndInOrder(connection);
+      break;
     case 1: tcp_abandon(connection, 1); break;
     case 2: tcp_abandon(connection, 0); break;
     default: break;
     }
     slot->State = SOCK_FREE;
   }
+  ZM740SlotRenew(index);
   ZM740NetifNoteTcpStates();
   return ErrorEncode(ZM740LwipErr13(result));
 }
@@ -214,6 +225,7 @@ extern "C" UINT8 CloseUpdConnect(UINT32 index)
     udp_remove(static_cast<struct udp_pcb *>(slot->ConnPcb));
     slot->ConnPcb = nullptr;
     slot->State = SOCK_FREE;
+    ZM740SlotRenew(index);
   }
   return NET_OK;
 }
@@ -226,6 +238,7 @@ extern "C" UINT8 CloseIPRAWConnect(UINT32 index)
     raw_remove(static_cast<struct raw_pcb *>(slot->ConnPcb));
     slot->ConnPcb = nullptr;
     slot->State = SOCK_FREE;
+    ZM740SlotRenew(index);
   }
   return NET_OK;
 }
@@ -255,6 +268,7 @@ extern "C" UINT8 ZM740FileCorrectTCBPcb(const void *pcb, UINT8 *found)
 
 extern "C" void LwipRemoveTcpPcb(void *pcb)
 {
+  ZM740GuardBlockFreed(pcb);
   UINT8 found;
   if (!ZM740FileCorrectTCBPcb(pcb, &found)) return;
   ZM740SocketRecord *slot = Slot(found & 0x7F);
@@ -264,6 +278,7 @@ extern "C" void LwipRemoveTcpPcb(void *pcb)
   } else if (slot->Protocol == PROTO_TCP) {
     const u8_t state = static_cast<struct tcp_pcb *>(pcb)->state;
     memset(slot, 0, sizeof *slot);
+    ZM740SlotRenew(found);
     ZM740ScokedIntHandle(slot, state == LAST_ACK || state == TIME_WAIT ? SINT_DISCONNECT : SINT_TIMEOUT);
   }
   // The block's memory is about to be reused: no slot may go on naming it.

@@ -107,6 +107,12 @@ struct netif &PeerNetif()
   return peer;
 }
 
+// The device's MAC is the double: no chip driver is linked here.
+extern "C" const ZM740MacPort *ZM740NetifDefaultPort(void)
+{
+  return &WirePort;
+}
+
 // The MAC driver's interrupt routine, as the double has it: a PHY report only.
 extern "C" void ethctl_isr(UINT32)
 {
@@ -116,7 +122,6 @@ extern "C" void ethctl_isr(UINT32)
 
 void NetBench::Start(std::uint32_t config, std::uint32_t cfgFlags)
 {
-  ZM740NetifAttachMac(&WirePort);
   LibraryBench::Start(config, cfgFlags);
   if (PeerNetif().input == nullptr) {
     ip4_addr_t address, mask, gateway;

@@ -1,0 +1,76 @@
+/* Per-slot generation and pending end, and the guard of callbacks that run
+ * application code. */
+#include "ZM740Slot.h"
+
+namespace {
+
+UINT8 Generation[ZM740_MAX_SOCKETS];
+UINT32 PeerEnded;  // one bit per slot
+ZM740BlockGuard *Innermost;
+
+UINT32 Bit(UINT32 index)
+{
+  return 1UL << index;
+}
+
+}  // namespace
+
+INT32 ZM740SlotIndex(const void *record)
+{
+  const ZM740SocketRecord *sock = static_cast<const ZM740SocketRecord *>(record);
+  for (UINT32 index = 0; index < SocketNum; ++index) {
+    if (sock == &SocketInf[index]) return static_cast<INT32>(index);
+  }
+  return -1;
+}
+
+INT32 ZM740SlotCarrying(const void *record, const struct tcp_pcb *pcb)
+{
+  const INT32 index = ZM740SlotIndex(record);
+  if (index < 0 || pcb == nullptr) return -1;
+  const ZM740SocketRecord &slot = SocketInf[index];
+  if (slot.State != SOCK_OPEN || slot.Protocol != PROTO_TCP || slot.ConnPcb != pcb) return -1;
+  return index;
+}
+
+void ZM740SlotRenew(UINT32 index)
+{
+  ++Generation[index];
+  PeerEnded &= ~Bit(index);
+}
+
+UINT8 ZM740SlotGeneration(UINT32 index)
+{
+  return Generation[index];
+}
+
+void ZM740SlotNotePeerEnd(UINT32 index)
+{
+  PeerEnded |= Bit(index);
+}
+
+bool ZM740SlotPeerEnded(UINT32 index)
+{
+  return (PeerEnded & Bit(index)) != 0;
+}
+
+void ZM740GuardEnter(ZM740BlockGuard *guard, const struct tcp_pcb *pcb)
+{
+  guard->pcb = pcb;
+  guard->freed = false;
+  guard->outer = Innermost;
+  Innermost = guard;
+}
+
+bool ZM740GuardLeave(ZM740BlockGuard *guard)
+{
+  Innermost = guard->outer;
+  return guard->freed;
+}
+
+void ZM740GuardBlockFreed(const void *pcb)
+{
+  for (ZM740BlockGuard *guard = Innermost; guard != nullptr; guard = guard->outer) {
+    if (guard->pcb == pcb) guard->freed = true;
+  }
+}
