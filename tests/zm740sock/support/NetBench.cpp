@@ -4,6 +4,7 @@
 #include "lwip/priv/tcp_priv.h"
 #include "lwip/prot/ethernet.h"
 #include "lwip/prot/ip.h"
+#include "lwip/stats.h"
 #include "netif/ethernet.h"
 
 #include <cstring>
@@ -120,6 +121,19 @@ extern "C" void ethctl_isr(UINT32)
   TheWire().phyReport = 0;
 }
 
+bool PoolUse::operator==(const PoolUse &other) const
+{
+  return tcpPcbs == other.tcpPcbs && listenPcbs == other.listenPcbs && segments == other.segments &&
+         pbufs == other.pbufs && poolPbufs == other.poolPbufs && heapBytes == other.heapBytes;
+}
+
+PoolUse PoolsInUse()
+{
+  return {lwip_stats.memp[MEMP_TCP_PCB]->used, lwip_stats.memp[MEMP_TCP_PCB_LISTEN]->used,
+          lwip_stats.memp[MEMP_TCP_SEG]->used, lwip_stats.memp[MEMP_PBUF]->used,
+          lwip_stats.memp[MEMP_PBUF_POOL]->used, std::uint32_t(lwip_stats.mem.used)};
+}
+
 void NetBench::Start(std::uint32_t config, std::uint32_t cfgFlags)
 {
   LibraryBench::Start(config, cfgFlags);
@@ -133,6 +147,8 @@ void NetBench::Start(std::uint32_t config, std::uint32_t cfgFlags)
     netif_set_link_up(&PeerNetif());
   }
   netif_set_default(&ZM740NetIf);
+  if (!poolsNoted_) poolsAtStart_ = PoolsInUse();
+  poolsNoted_ = true;
 }
 
 void NetBench::TearDown()
@@ -148,7 +164,32 @@ void NetBench::TearDown()
   PeerListener = nullptr;
   PeerAccepted = nullptr;
   etharp_cleanup_netif(&PeerNetif());
+  etharp_cleanup_netif(&ZM740NetIf);
+  low_level_init(&ZM740NetIf);  // drops frames the interface still queues
   TheWire() = Wire();
+  const PoolUse now = PoolsInUse();
+  EXPECT_TRUE(now == poolsAtStart_) << "in use at the end (at the start): tcp " << now.tcpPcbs << " ("
+                                    << poolsAtStart_.tcpPcbs << "), listen " << now.listenPcbs << " ("
+                                    << poolsAtStart_.listenPcbs << "), seg " << now.segments << " ("
+                                    << poolsAtStart_.segments << "), pbuf " << now.pbufs << " ("
+                                    << poolsAtStart_.pbufs << "), pool " << now.poolPbufs << " ("
+                                    << poolsAtStart_.poolPbufs << "), heap " << now.heapBytes << " ("
+                                    << poolsAtStart_.heapBytes << ")";
+  poolsNoted_ = false;
+}
+
+void NetBench::CheckReceiveWindows()
+{
+  for (std::uint8_t index = 0; index < SocketNum; ++index) {
+    const ZM740SocketRecord &slot = SocketInf[index];
+    if (slot.State != SOCK_OPEN || slot.Protocol != PROTO_TCP || slot.ConnPcb == nullptr) continue;
+    const struct tcp_pcb *pcb = static_cast<const struct tcp_pcb *>(slot.ConnPcb);
+    EXPECT_LE(slot.RingCount, slot.RingSize) << "slot " << int(index);
+    if (pcb->state < ESTABLISHED || pcb->state == TIME_WAIT) continue;
+    EXPECT_TRUE(TCP_SEQ_LEQ(pcb->rcv_ann_right_edge, pcb->rcv_nxt + pcb->rcv_wnd))
+        << "slot " << int(index) << ": announced up to " << pcb->rcv_ann_right_edge << ", takes up to "
+        << pcb->rcv_nxt + pcb->rcv_wnd;
+  }
 }
 
 void NetBench::Pump()
@@ -156,6 +197,7 @@ void NetBench::Pump()
   Wire &wire = TheWire();
   for (int round = 0; round < 100; ++round) {
     ZM740NET_MainTask();
+    CheckReceiveWindows();
     if (wire.toPeer.empty() && wire.toDevice.empty()) return;
     while (!wire.toPeer.empty()) {
       const Frame frame = wire.toPeer.front();

@@ -21,8 +21,16 @@ struct Wire {
 Wire &TheWire();
 struct netif &PeerNetif();
 
+// What lwIP has handed out of the pools a connection uses.
+struct PoolUse {
+  std::uint32_t tcpPcbs, listenPcbs, segments, pbufs, poolPbufs, heapBytes;
+  bool operator==(const PoolUse &other) const;
+};
+PoolUse PoolsInUse();
+
 class NetBench : public LibraryBench {
  protected:
+  // Ends what is left and checks that every pool is back where the test began.
   void TearDown() override;
 
   void Start(std::uint32_t config, std::uint32_t cfgFlags = 0) override;
@@ -40,4 +48,11 @@ class NetBench : public LibraryBench {
   void ConnectToPeer(std::uint8_t index, std::uint16_t port);
   // TCP segments the device sent since `from` (an index into sentByDevice).
   std::size_t TcpSegmentsSentSince(std::size_t from) const;
+  // Checks every open TCP connection of the library: the window never lies
+  // inside what was announced (lwIP would queue past it), the ring never overfills.
+  static void CheckReceiveWindows();
+
+ private:
+  PoolUse poolsAtStart_{};
+  bool poolsNoted_ = false;
 };
