@@ -264,6 +264,7 @@ TEST_F(TcpTest, AcceptWithoutABlockTouchesNothing)
 // its socket fresh, so it listens once another listener has gone.
 TEST_F(TcpTest, FailedListenLeavesTheSocketToTryAgain)
 {
+  if (MEMP_MEM_MALLOC) GTEST_SKIP() << "lwIP's pools have no limit in this build";
   Start(8);
   std::uint8_t listening[MEMP_NUM_TCP_PCB_LISTEN];
   for (int i = 0; i < MEMP_NUM_TCP_PCB_LISTEN; ++i) {

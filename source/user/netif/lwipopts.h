@@ -9,9 +9,21 @@
 #define LWIP_NETCONN                0
 #define SYS_LIGHTWEIGHT_PROT        0
 
-/* lwIP's own static heap and pools only: never the C library's malloc. */
+/* lwIP's own static heap and pools only: never the C library's malloc.
+ * Except under AddressSanitizer, which sees a use after free only in memory
+ * it hands out: there the pools come from malloc (and have no limits). */
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZM740_POOLS_FROM_MALLOC 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ZM740_POOLS_FROM_MALLOC)
+#define MEM_LIBC_MALLOC             1
+#define MEMP_MEM_MALLOC             1
+#else
 #define MEM_LIBC_MALLOC             0
 #define MEMP_MEM_MALLOC             0
+#endif
 /* Pool elements hold pointers: 4 on the chip, 8 on a 64-bit host. */
 #if defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 8
 #define MEM_ALIGNMENT               8

@@ -129,9 +129,11 @@ bool PoolUse::operator==(const PoolUse &other) const
 
 PoolUse PoolsInUse()
 {
-  return {lwip_stats.memp[MEMP_TCP_PCB]->used, lwip_stats.memp[MEMP_TCP_PCB_LISTEN]->used,
-          lwip_stats.memp[MEMP_TCP_SEG]->used, lwip_stats.memp[MEMP_PBUF]->used,
-          lwip_stats.memp[MEMP_PBUF_POOL]->used, std::uint32_t(lwip_stats.mem.used)};
+  const auto used = [](memp_t pool) { return std::uint32_t(lwip_stats.memp[pool]->used); };
+  // With pools from the heap (sanitizer builds) the heap also holds lwIP's
+  // timers, whose number changes as they fire: only the pools tell then.
+  const std::uint32_t heap = MEMP_MEM_MALLOC ? 0 : std::uint32_t(lwip_stats.mem.used);
+  return {used(MEMP_TCP_PCB), used(MEMP_TCP_PCB_LISTEN), used(MEMP_TCP_SEG), used(MEMP_PBUF), used(MEMP_PBUF_POOL), heap};
 }
 
 void NetBench::Start(std::uint32_t config, std::uint32_t cfgFlags)

@@ -1,0 +1,173 @@
+// An application that calls anything from its event handlers: closes the
+// socket it is told about, aborts it, sends persistently, runs the main
+// task, opens another socket in the freed slot. Whatever it does, no
+// callback may touch a block lwIP has freed (built under ASan and UBSan too).
+#include "NetBench.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr std::uint16_t kPeerPort = 8000;
+constexpr std::uint16_t kDeviceTcpPort = 7000;
+constexpr std::uint16_t kDeviceUdpPort = 6000;
+constexpr std::uint32_t kPersistent = 1u << 25;
+
+std::uint8_t Ring[1024];
+std::uint8_t OtherRing[256];
+std::uint8_t Payload[3000];
+
+struct Action {
+  const char *name;
+  void (*run)(std::uint8_t index);
+};
+
+void Close0(std::uint8_t index) { ZM740NET_SocketClose(index, 0); }
+void Close1(std::uint8_t index) { ZM740NET_SocketClose(index, 1); }
+void Close2(std::uint8_t index) { ZM740NET_SocketClose(index, 2); }
+void MainTask(std::uint8_t) { ZM740NET_MainTask(); }
+void Send(std::uint8_t index)
+{
+  std::uint32_t len = sizeof Payload;
+  ZM740NET_SocketSend(index, Payload, &len);
+}
+void Receive(std::uint8_t index)
+{
+  std::uint8_t out[64];
+  std::uint32_t len = sizeof out;
+  ZM740NET_SocketRecv(index, out, &len);
+}
+void Disconnect(std::uint8_t index) { ZM740SocketTcpDiscon(index); }
+void NewRing(std::uint8_t index) { ZM740NET_ModifyRecvBuf(index, OtherRing, sizeof OtherRing); }
+void RetryUnacked(std::uint8_t index)
+{
+  ZM740NET_RetrySendUnack(index);
+  ZM740NET_QueryUnack(&SocketInf[index], nullptr, 0);
+}
+// Closes, then takes the freed slot for a new socket of the other kind.
+void CloseAndReopen(std::uint8_t index)
+{
+  const bool wasTcp = SocketInf[index].Protocol == PROTO_TCP;
+  ZM740NET_SocketClose(index, 1);
+  ZM740SocketRecord tmpl = {};
+  tmpl.Protocol = wasTcp ? PROTO_UDP : PROTO_TCP;
+  tmpl.LocalPort = 6500;
+  std::memcpy(tmpl.RemoteAddr, kPeerIp, 4);
+  tmpl.RemotePort = 6500;
+  tmpl.RingStart = OtherRing;
+  tmpl.RingSize = sizeof OtherRing;
+  std::uint8_t id = 0;
+  ZM740NET_SocketCreat(&id, &tmpl);
+}
+void CloseThenMainTask(std::uint8_t index)
+{
+  ZM740NET_SocketClose(index, 1);
+  ZM740NET_MainTask();
+  Send(index);
+}
+
+const Action kActions[] = {
+    {"close", Close0},
+    {"close with reset", Close1},
+    {"close without reset", Close2},
+    {"main task", MainTask},
+    {"send", Send},
+    {"receive", Receive},
+    {"disconnect", Disconnect},
+    {"new ring", NewRing},
+    {"retry unacknowledged", RetryUnacked},
+    {"close and reopen", CloseAndReopen},
+    {"close, main task, send", CloseThenMainTask},
+};
+
+const Action *Current;
+int HandlerCalls;
+
+// Acts on the first event only: a send from every acknowledgement would
+// keep the wire busy for ever.
+void Handler(ZM740SocketRecord *sock, UINT32, UINT16, UINT8 *, UINT32)
+{
+  if (++HandlerCalls == 1) Current->run(std::uint8_t(sock - SocketInf));
+}
+
+class AdversarialTest : public NetBench, public ::testing::WithParamInterface<Action> {
+ protected:
+  void SetUp() override
+  {
+    Current = &GetParam();
+    HandlerCalls = 0;
+    for (std::size_t i = 0; i < sizeof Payload; ++i) Payload[i] = std::uint8_t(i);
+  }
+};
+
+// The send callback: the handler runs when the peer acknowledges our data.
+TEST_P(AdversarialTest, FromTheSendCallback)
+{
+  for (std::uint32_t mode : {0u, kPersistent}) {
+    for (std::uint32_t flags : {0u, unsigned(CFG_TCP_COPY_LOOP)}) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " flags " << flags);
+      Start(kEightSockets | mode, flags);
+      PeerListen(kPeerPort);
+      ZM740SocketRecord tmpl = Template(PROTO_TCP, kDeviceTcpPort, kPeerIp, kPeerPort, Ring, sizeof Ring);
+      tmpl.EventHandler = Handler;
+      const std::uint8_t id = Create(tmpl);
+      ASSERT_EQ(ZM740NET_SocketConnect(id), NET_OK);
+      Pump();
+      ASSERT_NE(Accepted(), nullptr);
+      std::uint32_t len = 1000;
+      ASSERT_EQ(ZM740NET_SocketSend(id, Payload, &len), NET_OK);
+      tcp_write(Accepted(), "data for the ring", 17, TCP_WRITE_FLAG_COPY);
+      tcp_output(Accepted());
+      Pump();
+      Elapse(1000);
+      EXPECT_GT(HandlerCalls, 0);
+      TearDown();
+      HandlerCalls = 0;
+    }
+  }
+}
+
+// The UDP receive callback: the handler runs for each datagram.
+TEST_P(AdversarialTest, FromTheUdpReceiveCallback)
+{
+  for (std::uint32_t mode : {0u, kPersistent}) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    Start(kEightSockets | mode);
+    ZM740SocketRecord tmpl = Template(PROTO_UDP, kDeviceUdpPort, kPeerIp, kPeerPort, Ring, sizeof Ring);
+    tmpl.EventHandler = Handler;
+    const std::uint8_t id = Create(tmpl);
+    Pump();  // ARP answered
+    struct udp_pcb *peer = udp_new();
+    ip_addr_t from, to;
+    ZM740IpFromBytes(&from, kPeerIp);
+    ZM740IpFromBytes(&to, kDeviceIp);
+    udp_bind(peer, &from, kPeerPort);
+    for (int datagram = 0; datagram < 3; ++datagram) {
+      struct pbuf *p = pbuf_alloc(PBUF_TRANSPORT, 100, PBUF_RAM);
+      std::memset(p->payload, datagram, 100);
+      udp_sendto(peer, p, &to, kDeviceUdpPort);
+      pbuf_free(p);
+      Pump();
+    }
+    udp_remove(peer);
+    EXPECT_GT(HandlerCalls, 0);
+    (void)id;
+    TearDown();
+    HandlerCalls = 0;
+  }
+}
+
+std::string ActionName(const testing::TestParamInfo<Action> &info)
+{
+  std::string name;
+  for (const char *c = info.param.name; *c != 0; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, AdversarialTest, ::testing::ValuesIn(kActions), ActionName);
+
+}  // namespace
