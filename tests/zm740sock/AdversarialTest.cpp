@@ -4,6 +4,7 @@
 // callback may touch a block lwIP has freed (built under ASan and UBSan too).
 #include "NetBench.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -157,6 +158,58 @@ TEST_P(AdversarialTest, FromTheUdpReceiveCallback)
     TearDown();
     HandlerCalls = 0;
   }
+}
+
+// A persistent TCP send runs the main task to take in acknowledgements; made
+// from a handler, that would take in the next frame inside lwIP's input of
+// the one the handler is answering.
+int Depth;
+int DeepestDepth;
+std::uint8_t TcpSlot;
+
+void SendOnTcp(ZM740SocketRecord *, UINT32, UINT16, UINT8 *, UINT32)
+{
+  ++HandlerCalls;
+  ++Depth;
+  DeepestDepth = std::max(DeepestDepth, Depth);
+  std::uint32_t len = 500;
+  EXPECT_EQ(ZM740NET_SocketSend(TcpSlot, Payload, &len), NET_OK);
+  EXPECT_EQ(len, 500u);
+  --Depth;
+}
+
+class NestingTest : public NetBench {};
+
+TEST_F(NestingTest, PersistentSendFromAHandlerDoesNotEnterTheMainTaskAgain)
+{
+  Start(kEightSockets | kPersistent, CFG_TCP_COPY_LOOP);
+  PeerListen(kPeerPort);
+  TcpSlot = Create(Template(PROTO_TCP, kDeviceTcpPort, kPeerIp, kPeerPort, Ring, sizeof Ring));
+  ASSERT_EQ(ZM740NET_SocketConnect(TcpSlot), NET_OK);
+  ZM740SocketRecord tmpl = Template(PROTO_UDP, kDeviceUdpPort, kPeerIp, kPeerPort, OtherRing, sizeof OtherRing);
+  tmpl.EventHandler = SendOnTcp;
+  Create(tmpl);
+  Pump();
+  ASSERT_NE(Accepted(), nullptr);
+
+  struct udp_pcb *peer = udp_new();
+  ip_addr_t from, to;
+  ZM740IpFromBytes(&from, kPeerIp);
+  ZM740IpFromBytes(&to, kDeviceIp);
+  udp_bind(peer, &from, kPeerPort);
+  for (int datagram = 0; datagram < 2; ++datagram) {  // both wait for the same main-task pass
+    struct pbuf *p = pbuf_alloc(PBUF_TRANSPORT, 10, PBUF_RAM);
+    std::memset(p->payload, datagram, 10);
+    udp_sendto(peer, p, &to, kDeviceUdpPort);
+    pbuf_free(p);
+  }
+  udp_remove(peer);
+  Depth = DeepestDepth = HandlerCalls = 0;
+  Pump();
+  EXPECT_EQ(DeepestDepth, 1);
+  EXPECT_EQ(HandlerCalls, 2);
+  Elapse(500);  // the peer's delayed acknowledgement
+  EXPECT_EQ(static_cast<struct tcp_pcb *>(SocketInf[TcpSlot].ConnPcb)->unacked, nullptr);  // both sends arrived
 }
 
 std::string ActionName(const testing::TestParamInfo<Action> &info)
