@@ -45,12 +45,14 @@ TEST_F(ApiTest, AnIndexBeyondTheTableIsABadArgument)
     ZM740NET_RetrySendUnack(index);
     std::uint32_t len = sizeof kPayload;
     EXPECT_EQ(ZM740NET_SocketSend(index, kPayload, &len), NET_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(len, 0u);
     len = sizeof kPayload;
     EXPECT_EQ(ZM740NET_SocketUdpSendTo(index, kPayload, &len, kPeerIp, 9), NET_ERR_BAD_ARGUMENT);
     EXPECT_EQ(len, 0u);
     for (auto send : {SocketTcpSend, SocketUdpSend, SocketIPRawSend}) {
       len = sizeof kPayload;
       EXPECT_EQ(send(index, kPayload, &len), NET_ERR_BAD_ARGUMENT);
+      EXPECT_EQ(len, 0u);
     }
   }
 }

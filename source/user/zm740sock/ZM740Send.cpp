@@ -21,6 +21,15 @@ UINT32 Passes()
   return (ZM740Inf.ModeFlags & MODE_PERSISTENT_SEND) != 0 ? kPersistentPasses : 1;
 }
 
+// An index beyond the table or no length to report in; a length is set to 0.
+bool BadSlotOrLength(UINT32 index, UINT32 *len)
+{
+  if (len == nullptr) return true;
+  if (index < SocketNum) return false;
+  *len = 0;
+  return true;
+}
+
 bool OpenAs(UINT32 index, UINT32 protocol)
 {
   const ZM740SocketRecord &slot = SocketInf[index];
@@ -69,6 +78,31 @@ UINT8 SendDatagrams(Datagram kind, UINT32 index, const UINT8 *data, UINT32 *len,
   return NET_OK;
 }
 
+// Moves the data of one zero-copy piece into lwIP's memory, in place in its chain.
+bool CopyPiece(struct pbuf *before, struct pbuf *piece)
+{
+  struct pbuf *copy = pbuf_alloc(PBUF_RAW, piece->len, PBUF_RAM);
+  if (copy == nullptr) return false;
+  memcpy(copy->payload, piece->payload, piece->len);
+  copy->next = piece->next;
+  copy->tot_len = piece->tot_len;
+  before->next = copy;
+  piece->next = nullptr;
+  piece->tot_len = piece->len;
+  pbuf_free(piece);
+  return true;
+}
+
+bool CopyQueue(struct tcp_seg *seg)
+{
+  for (; seg != nullptr; seg = seg->next) {
+    for (struct pbuf *before = seg->p; before->next != nullptr; before = before->next) {
+      if (before->next->type_internal == PBUF_ROM && !CopyPiece(before, before->next)) return false;
+    }
+  }
+  return true;
+}
+
 // Whether the slot still carries the connection the send began with.
 bool StillSending(UINT32 index, struct tcp_pcb *pcb, UINT8 generation)
 {
@@ -78,9 +112,15 @@ bool StillSending(UINT32 index, struct tcp_pcb *pcb, UINT8 generation)
 
 }  // namespace
 
+extern "C" bool ZM740TcpTakeOverCallerData(struct tcp_pcb *pcb)
+{
+  // The header of a segment is lwIP's own; the pieces after it may be the caller's.
+  return CopyQueue(pcb->unsent) && CopyQueue(pcb->unacked);
+}
+
 extern "C" UINT8 ZM740NET_SocketSend(UINT8 index, const UINT8 *data, UINT32 *len)
 {
-  if (len == nullptr || index >= SocketNum) return NET_ERR_BAD_ARGUMENT;
+  if (BadSlotOrLength(index, len)) return NET_ERR_BAD_ARGUMENT;
   if (SocketInf[index].State != SOCK_OPEN) {
     *len = 0;
     return NET_ERR_NOT_OPEN;
@@ -95,8 +135,9 @@ extern "C" UINT8 ZM740NET_SocketSend(UINT8 index, const UINT8 *data, UINT32 *len
 
 extern "C" UINT8 ZM740NET_SocketUdpSendTo(UINT8 index, const UINT8 *data, UINT32 *len, const UINT8 *addr, UINT16 port)
 {
-  if (len == nullptr || index >= SocketNum || addr == nullptr) {
-    if (len != nullptr) *len = 0;
+  if (BadSlotOrLength(index, len)) return NET_ERR_BAD_ARGUMENT;
+  if (addr == nullptr) {
+    *len = 0;
     return NET_ERR_BAD_ARGUMENT;
   }
   if (!OpenAs(index, PROTO_UDP)) {
@@ -108,7 +149,7 @@ extern "C" UINT8 ZM740NET_SocketUdpSendTo(UINT8 index, const UINT8 *data, UINT32
 
 extern "C" UINT8 SocketUdpSend(UINT8 index, const UINT8 *data, UINT32 *len)
 {
-  if (len == nullptr || index >= SocketNum) return NET_ERR_BAD_ARGUMENT;
+  if (BadSlotOrLength(index, len)) return NET_ERR_BAD_ARGUMENT;
   if (!OpenAs(index, PROTO_UDP)) {
     *len = 0;
     return NET_ERR_NOT_OPEN;
@@ -120,7 +161,7 @@ extern "C" UINT8 SocketUdpSend(UINT8 index, const UINT8 *data, UINT32 *len)
 
 extern "C" UINT8 SocketIPRawSend(UINT8 index, const UINT8 *data, UINT32 *len)
 {
-  if (len == nullptr || index >= SocketNum) return NET_ERR_BAD_ARGUMENT;
+  if (BadSlotOrLength(index, len)) return NET_ERR_BAD_ARGUMENT;
   if (!OpenAs(index, PROTO_IP_RAW)) {
     *len = 0;
     return NET_ERR_NOT_OPEN;
@@ -130,7 +171,7 @@ extern "C" UINT8 SocketIPRawSend(UINT8 index, const UINT8 *data, UINT32 *len)
 
 extern "C" UINT8 SocketTcpSend(UINT8 index, const UINT8 *data, UINT32 *len)
 {
-  if (len == nullptr || index >= SocketNum) return NET_ERR_BAD_ARGUMENT;
+  if (BadSlotOrLength(index, len)) return NET_ERR_BAD_ARGUMENT;
   UINT32 left = *len;
   *len = 0;
   if (left == 0 || data == nullptr) return NET_ERR_BAD_ARGUMENT;

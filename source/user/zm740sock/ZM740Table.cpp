@@ -202,9 +202,15 @@ extern "C" UINT8 CloseTcpPCB(UINT32 index, UINT8 mode)
     switch (mode) {
     case 0:
       // Ends in order while what the peer still sends is acknowledged and
-      // dropped, never stored into this slot's ring.
+      // dropped, never stored into this slot's ring. The application no
+      // longer learns when its zero-copy data is acknowledged: lwIP keeps a
+      // copy, or the connection is reset when there is no room for one.
       DetachTcp(connection);
-      result = ZM740TcpEndInOrder(connection);
+      if (ZM740TcpTakeOverCallerData(connection)) {
+        result = ZM740TcpEndInOrder(connection);
+      } else {
+        tcp_abandon(connection, 1);
+      }
       break;
     case 1: tcp_abandon(connection, 1); break;
     case 2: tcp_abandon(connection, 0); break;
