@@ -145,7 +145,8 @@ TEST_F(ApiTest, KeepAliveSettingsAreHeldWithinLwipsArithmetic)
       {{0, 0, 0}, 0, 0, 0},
       {{1000, 1000, 1000}, 1000, 1000, 255},
       {{0xFFFFFFFF, 10, 1}, 0x7FFFFFFF, 10, 1},
-      {{0x7FFFFFFF, 0xFFFFFFFF, 2}, 0x7FFFFFFF, 0x40000000, 2},
+      {{0x7FFFFFFF, 0xFFFFFFFF, 2}, 0x7FFFFFFF, 0x7FFFFF, 2},
+      {{0x80000000, 0x800000, 256}, 0x7FFFFFFF, 0x7FFFFF, 255},
   };
   for (const Case &c : cases) {
     ZM740NET_ConfigKeepLive(c.given);
@@ -154,7 +155,7 @@ TEST_F(ApiTest, KeepAliveSettingsAreHeldWithinLwipsArithmetic)
     EXPECT_EQ(KeepLiveCfg.KeepCount, c.count);
   }
   ZM740NET_ConfigKeepLive(nullptr);
-  EXPECT_EQ(KeepLiveCfg.KeepCount, 2u);
+  EXPECT_EQ(KeepLiveCfg.KeepCount, 255u);  // what the last call set
 }
 
 }  // namespace

@@ -19,22 +19,6 @@ ZM740SocketRecord *Record(void *arg)
   return static_cast<ZM740SocketRecord *>(arg);
 }
 
-// What lwIP has promised the peer and cannot take back: the window edge it
-// announced, measured from the next byte expected.
-tcpwnd_size_t Promised(const struct tcp_pcb *pcb)
-{
-  return TCP_SEQ_GT(pcb->rcv_ann_right_edge, pcb->rcv_nxt) ? tcpwnd_size_t(pcb->rcv_ann_right_edge - pcb->rcv_nxt)
-                                                           : tcpwnd_size_t(0);
-}
-
-// A window that never shrinks below what was announced: lwIP queues an
-// out-of-order segment up to the announced edge, trimmed only to rcv_wnd.
-tcpwnd_size_t NeverBelowPromised(const struct tcp_pcb *pcb, UINT16 window)
-{
-  const tcpwnd_size_t promised = Promised(pcb);
-  return window > promised ? tcpwnd_size_t(window) : promised;
-}
-
 // Stores the first `count` bytes of the chain in the ring.
 void StoreChain(ZM740SocketRecord *sock, const struct pbuf *p, UINT32 count)
 {
@@ -45,30 +29,13 @@ void StoreChain(ZM740SocketRecord *sock, const struct pbuf *p, UINT32 count)
   }
 }
 
-// Drops the first `count` bytes of a chain in place: lwIP keeps the head
-// pointer of refused data, so the head stays the same pbuf (maybe emptied).
-void DropFront(struct pbuf *p, UINT32 count)
-{
-  for (struct pbuf *piece = p; piece != nullptr && count != 0; piece = piece->next) {
-    const u16_t length = static_cast<u16_t>(piece->len < count ? piece->len : count);
-    piece->payload = static_cast<UINT8 *>(piece->payload) + length;
-    piece->len = static_cast<u16_t>(piece->len - length);
-    count -= length;
-  }
-  for (struct pbuf *piece = p; piece != nullptr; piece = piece->next) {
-    u16_t total = 0;
-    for (const struct pbuf *rest = piece; rest != nullptr; rest = rest->next) total = static_cast<u16_t>(total + rest->len);
-    piece->tot_len = total;
-  }
-}
-
 // The peer has ended: answered with our FIN once the data before it is read.
 err_t PeerEnded(UINT32 index, struct tcp_pcb *pcb)
 {
   ZM740SlotNotePeerEnd(index);
   const ZM740SocketRecord &sock = SocketInf[index];
   if (sock.RingWrite == nullptr || sock.RingCount != 0) return ERR_OK;
-  return ZM740TcpEndInOrder(pcb);
+  return ZM740LwipTcpEndInOrder(pcb);
 }
 
 }  // namespace
@@ -104,7 +71,7 @@ extern "C" err_t ZM740SocketTCPReceive(void *arg, struct tcp_pcb *pcb, struct pb
   if (held == 0) {
     pbuf_free(p);
   } else {
-    DropFront(p, taken);
+    ZM740LwipDropFront(p, taken);
   }
   tcp_recved_ZM740(pcb, ZM740TcpRoom(sock, held));
   return held == 0 ? err_t(ERR_OK) : err_t(ERR_MEM);
@@ -169,9 +136,9 @@ extern "C" void ZM740TcpRingDrained(UINT32 index, struct tcp_pcb *pcb)
   const UINT16 room = ZM740TcpRoom(sock, held);
   if (sock->RingCount == 0 && sock->RingWrite != nullptr) {
     tcp_recved_socket(pcb, room);
-    if (held == 0 && ZM740SlotPeerEnded(index)) ZM740TcpEndInOrder(pcb);
+    if (held == 0 && ZM740SlotPeerEnded(index)) ZM740LwipTcpEndInOrder(pcb);
   } else {
-    pcb->rcv_wnd = NeverBelowPromised(pcb, room);
+    pcb->rcv_wnd = ZM740LwipWindowAtLeastAnnounced(pcb, room);
     pcb->rcv_ann_wnd = pcb->rcv_wnd;  // widened quietly: the next segment carries it
   }
 }
@@ -188,24 +155,6 @@ extern "C" void ZM740TcpOpeningWindow(struct tcp_pcb *pcb)
   pcb->rcv_wnd = pcb->rcv_ann_wnd = ZM740TcpRoom(&SocketInf[index], 0);
 }
 
-extern "C" err_t ZM740TcpEndInOrder(struct tcp_pcb *pcb)
-{
-  switch (pcb->state) {
-  case SYN_RCVD:
-  case ESTABLISHED:
-  case CLOSE_WAIT:
-    // tcp_close would stop reception (data after it resets the connection)
-    // and sends a reset instead of a FIN while the window is not fully open.
-    return tcp_shutdown(pcb, 0, 1);
-  case CLOSED:
-  case LISTEN:
-  case SYN_SENT:
-    return tcp_close(pcb);
-  default:
-    return ERR_OK;  // our FIN is out already
-  }
-}
-
 extern "C" UINT8 ZM740TcpUnreadData(const struct tcp_pcb *pcb)
 {
   for (UINT32 index = 0; index < SocketNum; ++index) {
@@ -219,7 +168,7 @@ extern "C" UINT8 tcp_recved_socket(struct tcp_pcb *pcb, UINT16 window)
 {
   // Set, not passed through tcp_update_rcv_ann_wnd: lwIP holds back a growth
   // below one MSS, and a small ring would then never reopen.
-  pcb->rcv_wnd = NeverBelowPromised(pcb, window);
+  pcb->rcv_wnd = ZM740LwipWindowAtLeastAnnounced(pcb, window);
   pcb->rcv_ann_wnd = pcb->rcv_wnd;
   // Before the handshake there is no one to acknowledge: lwIP would send the
   // segment to no address. The window then goes out with the SYN.
@@ -232,6 +181,6 @@ extern "C" UINT8 tcp_recved_socket(struct tcp_pcb *pcb, UINT16 window)
 
 extern "C" void tcp_recved_ZM740(struct tcp_pcb *pcb, UINT16 window)
 {
-  pcb->rcv_wnd = NeverBelowPromised(pcb, window);
+  pcb->rcv_wnd = ZM740LwipWindowAtLeastAnnounced(pcb, window);
   tcp_update_rcv_ann_wnd(pcb);
 }

@@ -41,15 +41,6 @@ void ZM740TcpRingDrained(UINT32 index, struct tcp_pcb *pcb);
  * holds, a connection accepted by one of our listeners 0 until it has a ring. */
 void ZM740TcpOpeningWindow(struct tcp_pcb *pcb);
 
-/* Ends our side in order: a FIN, and reception stays open for the peer's
- * reply. A block with nothing to end in order (not yet connected) is closed. */
-err_t ZM740TcpEndInOrder(struct tcp_pcb *pcb);
-
-/* Copies the caller's data that zero-copy segments of `pcb` still refer to
- * into lwIP's memory, for a connection the application no longer follows.
- * False when lwIP's memory ran out (some data may still be the caller's). */
-bool ZM740TcpTakeOverCallerData(struct tcp_pcb *pcb);
-
 /* Whether an open slot still holds unread data of TCP block `pcb`: a block
  * whose connection has ended stays until the application has read it all. */
 UINT8 ZM740TcpUnreadData(const struct tcp_pcb *pcb);

@@ -54,7 +54,7 @@ UINT8 OpenUdp(ZM740SocketRecord *slot, ZM740SocketRecord *tmpl, void **block)
   }
   if (result != ERR_OK) {
     udp_remove(pcb);
-    return ErrorEncode(ZM740LwipErr13(result));
+    return ZM740LwipResult(result);
   }
   udp_recv(pcb, SocketUdpReceive, slot);
   *block = pcb;
@@ -70,7 +70,7 @@ UINT8 OpenTcp(ZM740SocketRecord *slot, ZM740SocketRecord *tmpl, void **block)
   const err_t result = tcp_bind(pcb, &local, static_cast<u16_t>(tmpl->LocalPort));
   if (result != ERR_OK) {
     tcp_close(pcb);  // not yet watched: no slot hears of it
-    return ErrorEncode(ZM740LwipErr13(result));
+    return ZM740LwipResult(result);
   }
   ZM740NetifWatchTcp(pcb);
   tcp_arg(pcb, slot);
@@ -102,6 +102,24 @@ void DetachTcp(void *block)
   tcp_poll(pcb, LwipTCPPollCallBack, 1);  // still ends a FIN-WAIT-2 that lasts too long
 }
 
+// The twin closes of UDP and raw sockets.
+UINT8 CloseDatagramSocket(UINT32 index, bool raw)
+{
+  ZM740SocketRecord *slot = Slot(index);
+  if (slot->ConnPcb == nullptr) return NET_ERR_NOT_OPEN;
+  if (slot->State == SOCK_OPEN) {
+    if (raw) {
+      raw_remove(static_cast<struct raw_pcb *>(slot->ConnPcb));
+    } else {
+      udp_remove(static_cast<struct udp_pcb *>(slot->ConnPcb));
+    }
+    slot->ConnPcb = nullptr;
+    slot->State = SOCK_FREE;
+    ZM740SlotRenew(index);
+  }
+  return NET_OK;
+}
+
 }  // namespace
 
 extern "C" void ZM740SocketInit(const ZM740SocketRecord *tmpl, UINT32 index)
@@ -124,25 +142,13 @@ extern "C" void ZM740DetachSlot(UINT32 index)
 
 extern "C" void ZM740ReleaseSlot(UINT32 index)
 {
-  ZM740SocketRecord *slot = Slot(index);
-  switch (slot->Protocol) {
-  case PROTO_IP_RAW:
-    if (slot->ConnPcb != nullptr) raw_remove(static_cast<struct raw_pcb *>(slot->ConnPcb));
-    break;
-  case PROTO_UDP:
-    if (slot->ConnPcb != nullptr) udp_remove(static_cast<struct udp_pcb *>(slot->ConnPcb));
-    break;
-  case PROTO_TCP: {
-    ZM740DetachSlot(index);
-    struct tcp_pcb *listening = static_cast<struct tcp_pcb *>(slot->AltPcb != slot->ConnPcb ? slot->AltPcb : nullptr);
-    if (slot->ConnPcb != nullptr) tcp_abort(static_cast<struct tcp_pcb *>(slot->ConnPcb));
-    if (listening != nullptr) tcp_close(listening);
-    break;
+  switch (Slot(index)->Protocol) {
+  case PROTO_TCP: CloseTcpPCB(index, 1); break;  // also a connection still ending after a close
+  case PROTO_UDP: CloseUpdConnect(index); break;
+  case PROTO_IP_RAW: CloseIPRAWConnect(index); break;
+  default: break;
   }
-  default:
-    break;
-  }
-  memset(slot, 0, sizeof *slot);
+  memset(Slot(index), 0, sizeof(ZM740SocketRecord));
 }
 
 extern "C" UINT8 ZM740NET_SocketCreat(UINT8 *id, ZM740SocketRecord *tmpl)
@@ -206,8 +212,8 @@ extern "C" UINT8 CloseTcpPCB(UINT32 index, UINT8 mode)
       // longer learns when its zero-copy data is acknowledged: lwIP keeps a
       // copy, or the connection is reset when there is no room for one.
       DetachTcp(connection);
-      if (ZM740TcpTakeOverCallerData(connection)) {
-        result = ZM740TcpEndInOrder(connection);
+      if (ZM740LwipOwnQueuedData(connection)) {
+        result = ZM740LwipTcpEndInOrder(connection);
       } else {
         tcp_abandon(connection, 1);
       }
@@ -220,33 +226,17 @@ extern "C" UINT8 CloseTcpPCB(UINT32 index, UINT8 mode)
   }
   ZM740SlotRenew(index);
   ZM740NetifNoteTcpStates();
-  return ErrorEncode(ZM740LwipErr13(result));
+  return ZM740LwipResult(result);
 }
 
 extern "C" UINT8 CloseUpdConnect(UINT32 index)
 {
-  ZM740SocketRecord *slot = Slot(index);
-  if (slot->ConnPcb == nullptr) return NET_ERR_NOT_OPEN;
-  if (slot->State == SOCK_OPEN) {
-    udp_remove(static_cast<struct udp_pcb *>(slot->ConnPcb));
-    slot->ConnPcb = nullptr;
-    slot->State = SOCK_FREE;
-    ZM740SlotRenew(index);
-  }
-  return NET_OK;
+  return CloseDatagramSocket(index, false);
 }
 
 extern "C" UINT8 CloseIPRAWConnect(UINT32 index)
 {
-  ZM740SocketRecord *slot = Slot(index);
-  if (slot->ConnPcb == nullptr) return NET_ERR_NOT_OPEN;
-  if (slot->State == SOCK_OPEN) {
-    raw_remove(static_cast<struct raw_pcb *>(slot->ConnPcb));
-    slot->ConnPcb = nullptr;
-    slot->State = SOCK_FREE;
-    ZM740SlotRenew(index);
-  }
-  return NET_OK;
+  return CloseDatagramSocket(index, true);
 }
 
 extern "C" void ZM740IPClose(void)

@@ -14,6 +14,12 @@ namespace {
 constexpr UINT8 kListenBacklog = 255;
 constexpr u8_t kPollEverySlowTick = 1;
 constexpr UINT32 kLongestUnackList = 255;
+// lwIP counts sent probes in 8 bits and adds idle + count x interval in 32.
+constexpr UINT32 kLongestKeepIdle = 0x7FFFFFFF;  // ms, 24.8 days
+constexpr UINT32 kLongestKeepInterval = 0x7FFFFF;  // ms, 2.3 hours
+constexpr UINT32 kMostKeepProbes = 255;
+static_assert(0xFFFFFFFFull - kLongestKeepIdle >= 1ull * kMostKeepProbes * kLongestKeepInterval,
+              "keep-alive limits fit lwIP's arithmetic");
 
 ZM740SocketRecord *Slot(UINT32 index)
 {
@@ -49,16 +55,14 @@ UINT8 CountSegments(const struct tcp_seg *seg, UINT32 count)
   return static_cast<UINT8>(count);
 }
 
-// The first payload byte of a segment: lwIP 2.x keeps no data pointer, the
-// payload ends the segment's chain.
-const UINT8 *FirstPayloadByte(const struct tcp_seg *seg)
+// The lwIP block of an open slot, for the settings every kind of block shares.
+struct ip_pcb *OpenBlock(UINT32 index, UINT8 *refused)
 {
-  UINT32 offset = static_cast<UINT32>(seg->p->tot_len - seg->len);
-  for (const struct pbuf *piece = seg->p; piece != nullptr; piece = piece->next) {
-    if (offset < piece->len) return static_cast<const UINT8 *>(piece->payload) + offset;
-    offset -= piece->len;
-  }
-  return nullptr;  // a segment without payload (a lone FIN)
+  *refused = NET_ERR_BAD_ARGUMENT;
+  if (index >= SocketNum) return nullptr;
+  *refused = NET_ERR_NOT_OPEN;
+  const ZM740SocketRecord *slot = Slot(index);
+  return slot->State == SOCK_OPEN ? static_cast<struct ip_pcb *>(slot->ConnPcb) : nullptr;
 }
 
 UINT32 Smaller(UINT32 a, UINT32 b)
@@ -74,7 +78,7 @@ extern "C" UINT8 ZM740NET_SocketConnect(UINT8 index)
   if (pcb == nullptr) return NotOpenOrBadIndex(index);
   ZM740SocketRecord *slot = Slot(index);
   // Already connecting or connected: that connection is left alone.
-  if (pcb->state != CLOSED) return ErrorEncode(ZM740LwipErr13(ERR_ISCONN));
+  if (pcb->state != CLOSED) return ZM740LwipResult(ERR_ISCONN);
   slot->AltPcb = nullptr;
   ip_addr_t remote;
   ZM740IpFromBytes(&remote, slot->RemoteAddr);
@@ -86,7 +90,7 @@ extern "C" UINT8 ZM740NET_SocketConnect(UINT8 index)
     ZM740SlotRenew(index);
     tcp_arg(pcb, nullptr);
     tcp_close(pcb);
-    return ErrorEncode(ZM740LwipErr13(result));
+    return ZM740LwipResult(result);
   }
   tcp_nagle_enable(pcb);
   ZM740NetifNoteTcpStates();
@@ -159,10 +163,8 @@ extern "C" err_t LwipTCPSendCallBack(void *arg, struct tcp_pcb *pcb, u16_t)
 
 extern "C" err_t LwipTCPPollCallBack(void *, struct tcp_pcb *pcb)
 {
-  // lwIP times out FIN-WAIT-2 only for blocks that stopped receiving; ours
-  // keep receiving after their FIN, so the same limit is applied here.
-  if (pcb->state == FIN_WAIT_2 && (pcb->flags & TF_RXCLOSED) == 0 &&
-      u32_t(tcp_ticks - pcb->tmr) > TCP_FIN_WAIT_TIMEOUT / TCP_SLOW_INTERVAL) {
+  // Ours keep receiving after their FIN: lwIP's own FIN-WAIT limit is applied here.
+  if (ZM740LwipFinWait2Expired(pcb)) {
     tcp_abandon(pcb, 0);
     return ERR_ABRT;
   }
@@ -173,18 +175,16 @@ extern "C" UINT8 ZM740SocketTcpDiscon(UINT8 index)
 {
   struct tcp_pcb *pcb = OpenConnection(index);
   if (pcb == nullptr) return NotOpenOrBadIndex(index);
-  ZM740TcpEndInOrder(pcb);
+  ZM740LwipTcpEndInOrder(pcb);
   ZM740NetifNoteTcpStates();
   return NET_OK;
 }
 
 extern "C" UINT8 ZM740NET_SocketSetKeepLive(UINT8 index, UINT8 on)
 {
-  if (index >= SocketNum) return NET_ERR_BAD_ARGUMENT;
-  const ZM740SocketRecord *slot = Slot(index);
-  if (slot->ConnPcb == nullptr || slot->State != SOCK_OPEN) return NET_ERR_NOT_OPEN;
-  // so_options lies in the part every lwIP block shares.
-  struct ip_pcb *pcb = static_cast<struct ip_pcb *>(slot->ConnPcb);
+  UINT8 refused;
+  struct ip_pcb *pcb = OpenBlock(index, &refused);
+  if (pcb == nullptr) return refused;
   if (on == 1) {
     ip_set_option(pcb, SOF_KEEPALIVE);
   } else {
@@ -196,10 +196,9 @@ extern "C" UINT8 ZM740NET_SocketSetKeepLive(UINT8 index, UINT8 on)
 extern "C" void ZM740NET_ConfigKeepLive(const UINT32 *cfg)
 {
   if (cfg == nullptr) return;
-  // lwIP counts sent probes in 8 bits and adds idle + count x interval in 32.
-  const UINT32 count = Smaller(cfg[2], 255);
-  const UINT32 idle = Smaller(cfg[0], 0x7FFFFFFF);
-  const UINT32 interval = count == 0 ? Smaller(cfg[1], 0x7FFFFFFF) : Smaller(cfg[1], (0xFFFFFFFF - idle) / count);
+  const UINT32 idle = Smaller(cfg[0], kLongestKeepIdle);
+  const UINT32 interval = Smaller(cfg[1], kLongestKeepInterval);
+  const UINT32 count = Smaller(cfg[2], kMostKeepProbes);
   KeepLiveCfg.KeepIdle = idle;
   KeepLiveCfg.KeepInterval = interval;
   KeepLiveCfg.KeepCount = count;
@@ -215,12 +214,11 @@ extern "C" void ZM740NET_ConfigKeepLive(const UINT32 *cfg)
 
 extern "C" UINT8 ZM740NET_SetSocketTTL(UINT8 index, UINT8 ttl)
 {
-  if (index >= SocketNum) return NET_ERR_BAD_ARGUMENT;
-  const ZM740SocketRecord *slot = Slot(index);
-  if (slot->State != SOCK_OPEN || slot->ConnPcb == nullptr) return NET_ERR_NOT_OPEN;
-  if (slot->Protocol == PROTO_IP_RAW || slot->Protocol == PROTO_UDP || slot->Protocol == PROTO_TCP) {
-    static_cast<struct ip_pcb *>(slot->ConnPcb)->ttl = ttl;  // in the part every block shares
-  }
+  UINT8 refused;
+  struct ip_pcb *pcb = OpenBlock(index, &refused);
+  if (pcb == nullptr) return refused;
+  const UINT32 protocol = Slot(index)->Protocol;
+  if (protocol == PROTO_IP_RAW || protocol == PROTO_UDP || protocol == PROTO_TCP) pcb->ttl = ttl;
   return NET_OK;
 }
 
@@ -237,7 +235,7 @@ extern "C" UINT8 ZM740NET_QueryUnack(const ZM740SocketRecord *sock, UINT32 *list
   const struct tcp_seg *const queues[] = {pcb->unsent, pcb->unacked};
   for (const struct tcp_seg *seg : queues) {
     for (; seg != nullptr && stored < limit; seg = seg->next) {
-      list[stored++] = static_cast<UINT32>(reinterpret_cast<uintptr_t>(FirstPayloadByte(seg)));
+      list[stored++] = static_cast<UINT32>(reinterpret_cast<uintptr_t>(ZM740LwipSegmentData(seg)));
     }
   }
   return static_cast<UINT8>(stored);
@@ -246,12 +244,7 @@ extern "C" UINT8 ZM740NET_QueryUnack(const ZM740SocketRecord *sock, UINT32 *list
 extern "C" void ZM740NET_RetrySendUnack(UINT8 index)
 {
   struct tcp_pcb *pcb = OpenConnection(index);
-  if (pcb == nullptr || pcb->state != ESTABLISHED || pcb->unacked == nullptr) return;
-  // lwIP counts each forced retransmission as a timeout: enough of them
-  // between acknowledgements would end a live connection.
-  const u8_t retransmissions = pcb->nrtx;
-  tcp_rexmit_rto(pcb);
-  pcb->nrtx = retransmissions;
+  if (pcb != nullptr && pcb->state == ESTABLISHED) ZM740LwipRetransmitNow(pcb);
 }
 
 extern "C" void ZM740NET_PrtSocketTCPStat(void)

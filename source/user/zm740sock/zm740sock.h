@@ -213,8 +213,8 @@ UINT8 ZM740SocketTcpDiscon(UINT8 index);
  * by KeepLiveCfg. NET_OK; 0x1A; NET_ERR_NOT_OPEN. Main loop. */
 UINT8 ZM740NET_SocketSetKeepLive(UINT8 index, UINT8 on);
 /* Idle ms, probe interval ms and probe count (three words at `cfg`; null is
- * ignored) into KeepLiveCfg and every open TCP connection. The count is held
- * to 255 and the interval so that idle + count x interval fits 32 bits.
+ * ignored) into KeepLiveCfg and every open TCP connection, held to at most
+ * 2^31-1 ms, 8388607 ms (2.3 h) and 255, which lwIP's arithmetic takes.
  * After ZM740NET_Init (which resets them). Main loop. */
 void ZM740NET_ConfigKeepLive(const UINT32 *cfg);
 /* Time-to-live of the slot's packets (raw, UDP or TCP). NET_OK; 0x1A;
