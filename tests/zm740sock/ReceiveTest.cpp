@@ -179,4 +179,24 @@ TEST_F(ReceiveTest, RawSocketGetsOnlyThePayload)
   EXPECT_EQ(std::memcmp(ring_, "hello", 5), 0);
 }
 
+// A raw socket hears its protocol from every sender, not only RemoteAddr.
+TEST_F(ReceiveTest, RawSocketHearsEverySender)
+{
+  const std::uint8_t elsewhere[4] = {192, 168, 1, 99};
+  const std::uint8_t id = Create(Template(PROTO_IP_RAW, 253, elsewhere, 0, ring_, sizeof ring_));
+  struct raw_pcb *peer = raw_new(253);
+  ip_addr_t from, to;
+  ZM740IpFromBytes(&from, kPeerIp);
+  ZM740IpFromBytes(&to, kDeviceIp);
+  raw_bind(peer, &from);
+  struct pbuf *p = pbuf_alloc(PBUF_IP, 3, PBUF_RAM);
+  pbuf_take(p, "any", 3);
+  raw_sendto(peer, p, &to);
+  pbuf_free(p);
+  Pump();
+  raw_remove(peer);
+  ASSERT_EQ(SocketInf[id].RingCount, 3u);
+  EXPECT_EQ(std::memcmp(ring_, "any", 3), 0);
+}
+
 }  // namespace
