@@ -71,6 +71,11 @@
 #define LWIP_NETIF_HOSTNAME         0
 
 #define TCP_MSS                     1460
+/* No out-of-order queue: lwIP 2.1.3 can queue a segment past the window and
+ * then take it in whole, failing its own assertion (on the chip: rcv_wnd
+ * wraps) on segments any peer on the LAN may craft. With windows of a ring,
+ * a segment that arrives early is simply sent again. */
+#define TCP_QUEUE_OOSEQ             0
 #define TCP_WND                     (4 * TCP_MSS)
 #define TCP_SND_BUF                 (4 * TCP_MSS)
 #define TCP_SND_QUEUELEN            (4 * TCP_SND_BUF / TCP_MSS)
