@@ -9,4 +9,5 @@ set(ZM740SOCK_NET_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/TcpTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AdversarialTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SendTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/SendTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClosingTest.cpp)

@@ -13,7 +13,8 @@ struct pbuf;
 struct netif;
 struct ip4_addr;
 
-/* Before lwIP processes a segment for `pcb` (a listening block included). */
+/* Before lwIP processes a segment for `pcb` (a listening block included);
+ * anything but ERR_OK makes lwIP drop the segment. */
 err_t ZM740NetifTcpSegmentArrives(struct tcp_pcb *pcb);
 /* lwIP sizes the options of a segment of `pcb` (maybe null); returns `length`. */
 unsigned char ZM740NetifTcpOptionLength(struct tcp_pcb *pcb, unsigned char length);

@@ -42,6 +42,12 @@ void BlockFreed(u8_t, void *data)
   // The library reads the state the block had before removal began; the
   // memory goes back to the pool right after this call.
   if (pcb->state == CLOSED) pcb->state = watched->state;
+  // lwIP lets go of data it held back for the application everywhere but on
+  // a block in TIME-WAIT (a listening block holds none).
+  if (pcb->state != LISTEN && pcb->refused_data != nullptr) {
+    pbuf_free(pcb->refused_data);
+    pcb->refused_data = nullptr;
+  }
   LwipRemoveTcpPcb(pcb);
 }
 
@@ -102,7 +108,11 @@ extern "C" void ZM740NetifNoteTcpStates(void)
 extern "C" err_t ZM740NetifTcpSegmentArrives(struct tcp_pcb *pcb)
 {
   NoteState(pcb);
-  return ERR_OK;
+  // Moving on to TIME-WAIT, lwIP drops the data it still holds back for the
+  // application: a closing block holding some takes no segment (the peer
+  // sends it again) until the application has taken that data.
+  const bool closing = pcb->state == FIN_WAIT_1 || pcb->state == FIN_WAIT_2 || pcb->state == CLOSING;
+  return closing && pcb->refused_data != nullptr ? err_t(ERR_INPROGRESS) : err_t(ERR_OK);
 }
 
 extern "C" unsigned char ZM740NetifTcpOptionLength(struct tcp_pcb *pcb, unsigned char length)
@@ -117,11 +127,12 @@ extern "C" void RemoveTimeWaiTCP(void)
 {
   // A block in TIME-WAIT holds a pool entry for minutes; the library's
   // connections end when the peer's close is acknowledged, and once the
-  // application has read what came before it.
+  // application has read what came before it. Other blocks (lwIP used
+  // directly) keep lwIP's own TIME-WAIT.
   struct tcp_pcb *pcb = tcp_tw_pcbs;
   while (pcb != nullptr) {
     struct tcp_pcb *next = pcb->next;
-    if (ZM740TcpUnreadData(pcb) == 0) {
+    if (WatchOf(pcb) != nullptr && ZM740TcpUnreadData(pcb) == 0) {  // the library's, read to the end
       NoteState(pcb);
       tcp_abort(pcb);
     }

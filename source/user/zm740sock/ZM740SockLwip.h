@@ -41,8 +41,9 @@ void ZM740TcpRingDrained(UINT32 index, struct tcp_pcb *pcb);
  * holds, a connection accepted by one of our listeners 0 until it has a ring. */
 void ZM740TcpOpeningWindow(struct tcp_pcb *pcb);
 
-/* Whether an open slot still holds unread data of TCP block `pcb`: a block
- * whose connection has ended stays until the application has read it all. */
+/* Whether an open slot still has unread data of TCP block `pcb`, in its ring
+ * or held back in lwIP: a block whose connection has ended stays until the
+ * application has read it all. */
 UINT8 ZM740TcpUnreadData(const struct tcp_pcb *pcb);
 
 /* Before a free slot is given to a new socket: a TCP block that the slot

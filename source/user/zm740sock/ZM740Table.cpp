@@ -97,7 +97,10 @@ void DetachTcp(void *block)
     tcp_accept(pcb, nullptr);
     return;
   }
-  tcp_recv(pcb, nullptr);  // lwIP's default acknowledges and drops what still arrives
+  // lwIP's default acknowledges and drops what still arrives; the window
+  // opens for it, the peer's FIN included.
+  tcp_recv(pcb, nullptr);
+  pcb->rcv_wnd = pcb->rcv_ann_wnd = ZM740LwipWindowAtLeastAnnounced(pcb, TCP_WND);
   tcp_sent(pcb, nullptr);
   tcp_poll(pcb, LwipTCPPollCallBack, 1);  // still ends a FIN-WAIT-2 that lasts too long
 }

@@ -200,7 +200,9 @@ UINT8 ZM740NET_SocketConnect(UINT8 index);
 /* Makes the fresh TCP socket of slot `index` listen on LocalPort: ConnPcb
  * null, AltPcb the listening block. Each connection then takes the lowest
  * free slot with SINT_CONNECT and no ring (it announces a zero window until
- * ZM740NET_ModifyRecvBuf gives one); with no free slot it is reset. NET_OK;
+ * ZM740NET_ModifyRecvBuf gives one); the slot keeps its EventHandler and
+ * any bits its previous socket left unread (read a freed slot's bits before
+ * it can be taken). With no free slot the connection is reset. NET_OK;
  * 0x1A; NET_ERR_NOT_OPEN (not fresh); NET_ERR_NO_MEMORY, the socket left as
  * it was. Main loop. */
 UINT8 ZM740NET_SocketListen(UINT8 index);
