@@ -309,6 +309,8 @@ int wmain(int argc, wchar_t** argv) {
                              {L"ProductName", L"Imgmerge 应用程序"},
                              {L"FileVersion", L"1.1.1.0"},
                              {L"ProductVersion", L"1.1.1.0"}}});
+    CheckDialogFont(exe, 100, L"\u5B8B\u4F53", 9);  // SimSun, as the template names it
+    CheckDialogFont(exe, 102, L"\u5B8B\u4F53", 9);
     Program imgmerge(exe, DebugOutputs::Listen);
     if (!Check(imgmerge.Started(), "Imgmerge.exe starts")) return Finish();
     const HWND dialog = WaitForDialog(imgmerge.Id(), [](HWND window) { return HasChild(window, kLog); });

@@ -141,6 +141,8 @@ int wmain(int argc, wchar_t** argv) {
                             {{L"FileDescription", L"Upgen"}, {L"ProductName", L"Upgen"},
                              {L"FileVersion", L"1.0.0.1"}, {L"ProductVersion", L"1.0.0.1"}}});
     CheckRequestedLevel(exe, "asInvoker");
+    CheckDialogFont(exe, 100, L"MS Shell Dlg", 9);
+    CheckDialogFont(exe, 102, L"MS Shell Dlg", 9);
     Program upgen(exe);
     if (!Check(upgen.Started(), "Upgen.exe starts")) return Finish();
     const HWND dialog = WaitForDialog(upgen.Id(), IsMainDialog);

@@ -1,6 +1,7 @@
 #include "ExeResources.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "WinTest.h"
 
@@ -23,7 +24,40 @@ void CheckVersion(const std::string& actual, const std::string& expected, const 
     Check(actual == expected, what + " (got " + actual + ", want " + expected + ")");
 }
 
+// Skips a menu or class field of a dialog template: none, an ordinal, or a string.
+const WORD* SkipNameOrOrdinal(const WORD* at) {
+    if (*at == 0x0000) return at + 1;
+    if (*at == 0xFFFF) return at + 2;
+    while (*at != 0) ++at;
+    return at + 1;
+}
+
+const WORD* SkipString(const WORD* at) {
+    while (*at != 0) ++at;
+    return at + 1;
+}
+
 }  // namespace
+
+void CheckDialogFont(const std::wstring& exePath, WORD id, const std::wstring& face, WORD points) {
+    const std::string what = "dialog " + std::to_string(id) + " font";
+    const HMODULE module = LoadLibraryExW(exePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!Check(module != nullptr, "the exe loads as data")) return;
+    const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), RT_DIALOG);
+    const auto* words = resource ? static_cast<const WORD*>(LockResource(LoadResource(module, resource))) : nullptr;
+    // DLGTEMPLATEEX: version 1, signature 0xFFFF, help id, extended style,
+    // style, item count, x, y, cx, cy; then menu, class, title, and the font.
+    if (Check(words != nullptr && words[0] == 1 && words[1] == 0xFFFF, "dialog " + std::to_string(id) + " is an extended template")) {
+        DWORD style;
+        std::memcpy(&style, words + 6, sizeof style);
+        if (Check((style & DS_SETFONT) != 0, what + ": the template sets a font")) {
+            const WORD* at = SkipString(SkipNameOrOrdinal(SkipNameOrOrdinal(words + 13)));
+            CheckEqual(at[0], points, what + " size");
+            CheckText(reinterpret_cast<const wchar_t*>(at + 3), face, what + " face");  // after weight, italic and charset
+        }
+    }
+    FreeLibrary(module);
+}
 
 void CheckVersionBlock(const std::wstring& exePath, const ExpectedVersion& want) {
     const DWORD size = GetFileVersionInfoSizeW(exePath.c_str(), nullptr);

@@ -1,5 +1,7 @@
-// Checks of what a shipped exe carries besides its dialogs: the version
-// block Explorer shows, and the rights its manifest asks for.
+// Checks of what a shipped exe carries besides its dialogs' behaviour: the
+// version block Explorer shows, the rights its manifest asks for, and the font
+// each dialog template names (the tests substitute fonts, so a wrong one
+// would not show on screen).
 #pragma once
 
 #include <windows.h>
@@ -21,5 +23,8 @@ void CheckVersionBlock(const std::wstring& exePath, const ExpectedVersion& want)
 
 // The execution level the manifest (resource 1) requests, e.g. "asInvoker".
 void CheckRequestedLevel(const std::wstring& exePath, const std::string& level);
+
+// The typeface and point size dialog template `id` (an extended template) asks for.
+void CheckDialogFont(const std::wstring& exePath, WORD id, const std::wstring& face, WORD points);
 
 }  // namespace wintest
