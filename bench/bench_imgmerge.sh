@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Whole-process convert-and-merge of three HEX files (512 KiB of data in all),
-# imgmerge side by side with srec_cat on the same files. Target: 3x faster.
+# imgmerge side by side with srec_cat on the same files, min/median/max of
+# each and the ratios.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 bin=$PWD/build/host/bin
 work=build/host/bench/imgmerge
 rm -rf "$work"
@@ -23,11 +25,8 @@ $srec
 cmp flash.bin srec.bin
 
 echo "== imgmerge: convert three HEX files and merge them, against srec_cat =="
-hyperfine -N --warmup 3 --min-runs 30 --export-csv times.csv --export-markdown times.md \
-  -n imgmerge "$imgmerge" -n srec_cat "$srec"
-# On a shared machine the CPU time (user + system) is the steadier of the two measures.
-awk -F, 'NR > 1 { wall[$1] = $2; cpu[$1] = $5 + $6 }
-  END {
-    printf "imgmerge is %.1fx as fast as srec_cat in wall time, %.1fx in CPU time (target 3x)\n",
-      wall["srec_cat"] / wall["imgmerge"], cpu["srec_cat"] / cpu["imgmerge"]
-  }' times.csv
+hyperfine -N --warmup 3 --min-runs 30 --style basic --export-json times.json --export-markdown times.md \
+  -n imgmerge "$imgmerge" -n srec_cat "$srec" >/dev/null
+cat times.md
+# Bar 5x srec_cat, goal 8x.
+python3 "$root/bench/ratios.py" times.json srec_cat 5 8

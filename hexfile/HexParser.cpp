@@ -33,6 +33,8 @@ constexpr size_t kHeadChars = 9;
 constexpr size_t kBareRecordChars = kHeadChars + 2;
 // Every advance steps over a CR LF that is never examined.
 constexpr size_t kLineEnd = 2;
+// The most text one record can need to be judged and stepped over.
+constexpr size_t kLongestAdvance = kBareRecordChars + 2 * kMaxData + kLineEnd;
 
 // Next-record advance for types 02..05: the standard data length of the type.
 size_t FixedAdvance(uint8_t type) {
@@ -101,22 +103,37 @@ bool HexPairToByte(char high, char low, uint8_t& byte) {
 }
 
 HexResult ParseHex(const char* text, size_t length, uint8_t* area, const HexLayout& layout) {
-    HexResult result{};
+    HexPieceState state{};
+    ParseHexPiece(text, length, true, area, layout, state);
+    return state.result;
+}
+
+size_t ParseHexPiece(const char* text, size_t length, bool last, uint8_t* area, const HexLayout& layout,
+                     HexPieceState& state) {
+    HexResult& result = state.result;
     auto fail = [&](HexError error, size_t offset, uint8_t type) {
         result.ok = false;
         result.error = error;
-        result.errorOffset = offset;
+        result.errorOffset = state.textOffset + offset;
         result.recordType = type;
-        return result;
+        state.done = true;
+        return offset;
     };
 
-    uint16_t upperLinear = 0;
-    uint16_t segment = 0;
+    uint16_t upperLinear = state.upperLinear;
+    uint16_t segment = state.segment;
     size_t pos = 0;
     // Record bytes after the length: address (2), type, data, checksum.
     uint8_t record[3 + kMaxData + 1];
 
     for (;;) {
+        // Short of a whole record, and of any advance, while more text is to come: wait for it.
+        if (!last && length - pos < kLongestAdvance) {
+            state.upperLinear = upperLinear;
+            state.segment = segment;
+            state.textOffset += pos;
+            return pos;
+        }
         if (pos > length || length - pos < 2) return fail(HexError::NoEndRecord, std::min(pos, length), 0);
         if (text[pos] != ':') return fail(HexError::BadStartCode, pos, 0);
         if (length - pos < kHeadChars) return fail(HexError::TruncatedRecord, pos, 0);
@@ -166,7 +183,8 @@ HexResult ParseHex(const char* text, size_t length, uint8_t* area, const HexLayo
         }
         case 1:
             result.ok = true;
-            return result;
+            state.done = true;
+            return pos;
         case 2:
         case 4: {
             // A length field below 2 leaves the value's missing bytes at 0.

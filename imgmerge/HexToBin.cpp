@@ -21,7 +21,7 @@ FilePtr OpenBinFile(const ConverterEnvironment& environment, const std::string& 
     switch (environment.overwrite.Ask(kQuestionCaption, kQuestionText)) {
     case OverwriteAnswer::Yes:
         environment.log.LogMessage(kUsingExisting, binPath.c_str());
-        bin = environment.files.Open(binPath, OpenMode::ReadWriteCreateAlways);
+        bin = environment.files.Open(binPath, OpenMode::ReadWriteOverwrite);
         if (!bin) environment.log.LogMessage(kReopenFailed, binPath.c_str());
         return bin;
     case OverwriteAnswer::No:
@@ -48,58 +48,71 @@ void ConvertHexToBin(const ConverterEnvironment& environment, std::string& sourc
     log.LogMessage(kStart, sourcePath.c_str());
     result.binPath.clear();
 
-    size_t hexSize = 0;
-    ByteBuffer text;
+    uint64_t hexSize = 0;
+    // Zeroed for the parse, which reads the text into it piece by piece.
+    const ByteBuffer image = ByteBuffer::Allocate(kBinImageSize);
+    HexFileResult parsed{};
     {
         FilePtr source = environment.files.Open(sourcePath, OpenMode::ReadOpenAlways);
         if (!source) {
             log.LogMessage(kCannotOpen, sourcePath.c_str());
             return;
         }
-        uint64_t size = 0;
-        if (!source->Size(size)) return;
-        if (size == 0) {
+        if (!source->Size(hexSize)) return;
+        if (hexSize == 0) {
             log.LogMessage(kEmptyFile, sourcePath.c_str());
             return;
         }
-        if (static_cast<size_t>(size) != size) return;
+        if (static_cast<size_t>(hexSize) != hexSize) return;
         // No memory ends the conversion like a failed read: without a message.
-        hexSize = static_cast<size_t>(size);
-        text = source->ReadAll(hexSize);
-        if (!text) return;
+        if (image) {
+            parsed = ParseHexTextFile(*source, hexSize, image.data());
+            if (!parsed.readOk) return;
+        }
     }
     UpperCasePath(sourcePath, environment.pathStyle);
-
-    const ByteBuffer image = ByteBuffer::Allocate(kBinImageSize);
     if (!image) return;
-    const char* hexText = reinterpret_cast<const char*>(text.data());
-    const HexResult hex = ParseHexText(hexText, hexSize, image.data());
+
+    const HexResult& hex = parsed.hex;
     if (hex.hasBase) result.startAddress = hex.baseAddress;
     if (!hex.ok) {
-        if (hexFailure) *hexFailure = HexFailure{hex.error, LocateOffset(hexText, hexSize, hex.errorOffset)};
+        if (hexFailure) *hexFailure = HexFailure{hex.error, parsed.where};
         log.LogMessage(kInvalidHex);
         return;
     }
-    text = ByteBuffer();
     if (hex.imageEnd > kBinImageSize) {
         log.LogMessage(kTooLarge, static_cast<int>(kBinImageSize));
         return;
     }
     result.binSize = static_cast<uint32_t>((hex.imageEnd + 3) & ~uint64_t{3});
 
-    const std::string binPath = BinPathFor(sourcePath, environment.pathStyle);
+    std::string binPath = BinPathFor(sourcePath, environment.pathStyle);
+    if (!environment.binFolder.empty()) {
+        const size_t separator =
+            binPath.find_last_of(environment.pathStyle == PathStyle::Windows ? "\\/:" : "/");
+        const std::string name = separator == std::string::npos ? binPath : binPath.substr(separator + 1);
+        const char last = environment.binFolder.back();
+        binPath = environment.binFolder + (last == '/' || last == '\\' ? "" : "/") + name;
+    }
     bool keepExisting = false;
     FilePtr bin = OpenBinFile(environment, sourcePath, binPath, keepExisting);
     if (keepExisting) result.binPath = binPath;
     if (!bin) return;
 
     size_t written = 0;
-    if (!bin->Write(image.data(), result.binSize, written)) {
+    const bool wrote = bin->Write(image.data(), result.binSize, written);
+    // Cut after a failed write too: the old file's tail must not follow what was written.
+    const bool cut = bin->Truncate();
+    if (!wrote) {
         log.LogMessage(kWriteFailed);
         return;
     }
     if (written < result.binSize) {
         log.LogMessage(kShortWrite, static_cast<int>(result.binSize - written));
+        return;
+    }
+    if (!cut) {
+        log.LogMessage(kWriteFailed);
         return;
     }
     result.binPath = binPath;

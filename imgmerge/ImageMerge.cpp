@@ -1,6 +1,7 @@
 #include "imgmerge/ImageMerge.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/ByteBuffer.h"
 
@@ -13,12 +14,26 @@ constexpr SlotId kLayingOrder[] = {SlotId::Iap, SlotId::Lib, SlotId::User};
 MergeOutcome LayIn(FileSystem& files, const ImageSlot& slot, uint8_t* merged) {
     FilePtr file = files.Open(slot.binPath, OpenMode::ReadExisting);
     if (!file) return MergeOutcome::SlotUnreadable;
-    // Empty also when the file has shrunk below the size the conversion reported.
-    const ByteBuffer image = file->ReadAll(slot.binSize);
-    if (!image) return MergeOutcome::SlotUnreadable;
-    const uint8_t* bytes = image.data();
-    for (uint32_t address = slot.startAddress; address < slot.binSize; ++address) merged[address] |= bytes[address];
+    // Through one small buffer for every slot; a file shrunk below the size the
+    // conversion reported is unreadable.
+    static uint8_t piece[64 * 1024];
+    for (uint32_t at = 0; at < slot.binSize;) {
+        const uint32_t count = std::min<uint32_t>(sizeof piece, slot.binSize - at);
+        size_t got = 0;
+        if (!file->Read(piece, count, got) || got != count) return MergeOutcome::SlotUnreadable;
+        for (uint32_t address = std::max(at, slot.startAddress); address < at + count; ++address)
+            merged[address] |= piece[address - at];
+        at += count;
+    }
     return MergeOutcome::Merged;
+}
+
+bool EndsInExtension(const std::string& name) {
+    const std::string extension = merge_text::kOutputExtension;
+    if (name.size() < extension.size()) return false;
+    return std::equal(extension.begin(), extension.end(), name.end() - static_cast<std::ptrdiff_t>(extension.size()),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                  std::tolower(static_cast<unsigned char>(b)); });
 }
 
 }  // namespace
@@ -41,12 +56,16 @@ MergeReport MergeImages(const MergeEnvironment& environment, const ImageSlots& s
     // A cancelled save question writes nothing, like the other silent stops.
     const std::string name = environment.saveName.AskSaveName();
     if (name.empty()) return stop(MergeOutcome::Cancelled);
-    MergeReport report{MergeOutcome::CannotCreate, SlotId::Iap, name + merge_text::kOutputExtension};
-    FilePtr output = environment.files.Open(report.outputPath, OpenMode::ReadWriteCreateAlways);
+    MergeReport report{MergeOutcome::CannotCreate, SlotId::Iap,
+                       environment.nameMayEndInExtension && EndsInExtension(name) ? name
+                                                                                 : name + merge_text::kOutputExtension};
+    FilePtr output = environment.files.Open(report.outputPath, OpenMode::ReadWriteOverwrite);
     if (!output) return report;
 
     size_t written = 0;
     if (!output->Write(merged.data(), mergedLength, written)) written = 0;
+    // Cut after a failed write too: the old file's tail must not follow what was written.
+    if (!output->Truncate()) written = 0;
     if (written == mergedLength) {
         environment.log.LogMessage(merge_text::kMerged, report.outputPath.c_str(), static_cast<int>(mergedLength));
         report.outcome = MergeOutcome::Merged;

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/ByteBuffer.h"
+#include "hexfile/HexFile.h"
 
 namespace {
 
@@ -58,24 +58,23 @@ bool LoadImageFile(FileSystem& files, const std::string& path, uint8_t* area, ui
         return Fail(failure, LoadError::BinTooLarge);
     }
 
-    const size_t byteCount = static_cast<size_t>(size);
-    const ByteBuffer buffer = file->ReadAll(byteCount);
-    if (!buffer) return Fail(failure, LoadError::ReadFailed);
-    file.reset();
-    const char* const text = reinterpret_cast<const char*>(buffer.data());
-
     uint32_t length = 0;
     if (format == ImageFormat::Hex) {
-        HexResult hex{};
-        if (!ParseHexImage(text, byteCount, area, length, &hex)) {
+        const HexFileResult hex = ParseHexFile(*file, size, area, kUpgenLayout);
+        if (!hex.readOk) return Fail(failure, LoadError::ReadFailed);
+        if (!hex.hex.ok) {
             if (failure) {
-                failure->hex = hex;
-                failure->where = LocateOffset(text, byteCount, hex.errorOffset);
+                failure->hex = hex.hex;
+                failure->where = hex.where;
             }
             return Fail(failure, LoadError::BadHex);
         }
+        length = static_cast<uint32_t>(hex.hex.imageEnd);
     } else {
-        std::memcpy(area, text, byteCount);
+        // Straight into the area: no buffer between.
+        const size_t byteCount = static_cast<size_t>(size);
+        size_t done = 0;
+        if (!file->Read(area, byteCount, done) || done != byteCount) return Fail(failure, LoadError::ReadFailed);
         length = static_cast<uint32_t>(byteCount);
     }
 

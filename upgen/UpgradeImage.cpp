@@ -46,7 +46,7 @@ void BuildUpgradeHeader(uint8_t major, uint8_t minor, const uint8_t* image, uint
 std::string UpgradeImagePath(const std::string& pathText) { return pathText + ".bin"; }
 
 const char* ConvertToUpgradeImage(FileSystem& files, const std::string& pathText, uint8_t major, uint8_t minor,
-                                  ConvertDetail* detail) {
+                                  ConvertDetail* detail, const std::string& givenOutputPath) {
     const ByteBuffer buffer = ByteBuffer::Allocate(kOutputBufferSize);
     if (!buffer) return upgen_status::kNoMemory;
     if (pathText.empty()) return upgen_status::kNoPath;
@@ -60,16 +60,18 @@ const char* ConvertToUpgradeImage(FileSystem& files, const std::string& pathText
     }
 
     BuildUpgradeHeader(major, minor, image, length, buffer.data());
-    const std::string outputPath = UpgradeImagePath(pathText);
+    const std::string outputPath = givenOutputPath.empty() ? UpgradeImagePath(pathText) : givenOutputPath;
     if (detail) {
         detail->outputPath = outputPath;
         detail->header = ReadUpgradeHeader(buffer.data());
     }
 
-    FilePtr output = files.Open(outputPath, OpenMode::ReadWriteCreateAlways);
+    FilePtr output = files.Open(outputPath, OpenMode::ReadWriteOverwrite);
     if (!output) return upgen_status::kCreateFailed;
     const size_t total = kUpgradeHeaderSize + length;
     size_t written = 0;
     output->Write(buffer.data(), total, written);
-    return written == total ? upgen_status::kConverted : upgen_status::kWriteFailed;
+    // Cut after a short write too: the old file's tail must not follow what was written.
+    const bool cut = output->Truncate();
+    return written == total && cut ? upgen_status::kConverted : upgen_status::kWriteFailed;
 }

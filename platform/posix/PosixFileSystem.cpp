@@ -34,6 +34,15 @@ public:
         });
     }
 
+    bool Truncate() override {
+        const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+        if (end < 0) return false;
+        struct stat info;
+        // Already that long (the usual rewrite of the same image): nothing to cut.
+        if (::fstat(fd_, &info) == 0 && info.st_size == end) return true;
+        return ::ftruncate(fd_, end) == 0;
+    }
+
 private:
     // POSIX may move fewer bytes than asked; carry on until all, an error or end of file.
     template <typename Step>
@@ -62,6 +71,7 @@ public:
         case OpenMode::ReadWriteCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
         case OpenMode::ReadWriteExisting: flags |= O_RDWR; break;
         case OpenMode::ReadExisting: flags |= O_RDONLY; break;
+        case OpenMode::ReadWriteOverwrite: flags |= O_RDWR | O_CREAT; break;
         }
         const int fd = ::open(path.c_str(), flags, 0666);
         if (status) *status = fd >= 0 ? OpenStatus::Ok : errno == EEXIST ? OpenStatus::Exists : OpenStatus::Failed;

@@ -35,6 +35,12 @@ public:
         return true;
     }
 
+    bool Truncate() override {
+        if (faults().truncate) return false;
+        bytes().resize(position_);
+        return true;
+    }
+
 private:
     Bytes& bytes() { return owner_.files_[path_]; }
     Faults& faults() { return owner_.faults_[path_]; }
@@ -59,6 +65,9 @@ FilePtr MemoryFileSystem::Open(const std::string& path, OpenMode mode, OpenStatu
         break;
     case OpenMode::ReadWriteCreateNew:
         if (exists) return report(OpenStatus::Exists), nullptr;
+        files_[path];
+        break;
+    case OpenMode::ReadWriteOverwrite:
         files_[path];
         break;
     case OpenMode::ReadWriteExisting:

@@ -18,6 +18,7 @@ public:
         bool size = false;
         bool read = false;   // the read reports failure
         bool write = false;  // the write reports failure, nothing written
+        bool truncate = false;  // cutting the file to length fails, nothing cut
         // Each write stores at most this many bytes and reports success.
         size_t writeLimit = SIZE_MAX;
     };

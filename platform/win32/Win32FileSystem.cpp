@@ -58,6 +58,8 @@ public:
         });
     }
 
+    bool Truncate() override { return SetEndOfFile(handle_) != 0; }
+
 private:
     // One call moves at most 4 GiB - 1; carry on until all, an error or end of file.
     template <typename Step>
@@ -93,6 +95,7 @@ OpenRequest RequestFor(OpenMode mode) {
     case OpenMode::ReadWriteCreateNew: return {kReadWrite, FILE_SHARE_READ, CREATE_NEW};
     case OpenMode::ReadWriteExisting: return {kReadWrite, FILE_SHARE_READ, OPEN_EXISTING};
     case OpenMode::ReadExisting: return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING};
+    case OpenMode::ReadWriteOverwrite: return {kReadWrite, kShareAll, OPEN_ALWAYS};
     }
     return {0, 0, OPEN_EXISTING};
 }

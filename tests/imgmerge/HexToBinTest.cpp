@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "BoundedChild.h"
 #include "Doubles.h"
 #include "HexText.h"
+#include "ScratchDir.h"
 #include "imgmerge/HexToBin.h"
 
 namespace {
@@ -200,7 +204,7 @@ const WayOut kWaysOut[] = {
     {"ExistsCancel", [](MemoryFileSystem& m, ModeFaultFileSystem&) { BinExists(m); },
      {OverwriteAnswer::Cancel}, [] { return std::vector<std::string>{convert_text::kCancelled}; }, false, kStart, kBinSize},
     {"ExistsYesCannotRecreate",
-     [](MemoryFileSystem& m, ModeFaultFileSystem& f) { BinExists(m); f.FailOpen(kBin, OpenMode::ReadWriteCreateAlways); },
+     [](MemoryFileSystem& m, ModeFaultFileSystem& f) { BinExists(m); f.FailOpen(kBin, OpenMode::ReadWriteOverwrite); },
      {OverwriteAnswer::Yes},
      [] { return std::vector<std::string>{Format(convert_text::kUsingExisting, kBin), Format(convert_text::kReopenFailed, kBin)}; },
      false, kStart, kBinSize},
@@ -263,6 +267,38 @@ TEST_F(HexToBinTest, SourceMissingLeavesAnEmptyFileBehind) {
     EXPECT_TRUE(memory.Exists(kSource));
     EXPECT_TRUE(memory.Contents(kSource).empty());
     EXPECT_EQ(convertedPath, kSource);  // not upper-cased: it was never read
+}
+
+// Gigabytes of zeros that take no room on disk: the first byte is wrong, and
+// the conversion must say so without reading, or making room for, the rest.
+using HugeHexTest = ScratchDirTest;
+
+TEST_F(HugeHexTest, FailsOnItsFirstByteInBoundedMemoryAndTime) {
+    const std::filesystem::path huge = dir_ / "huge.hex";
+    ASSERT_TRUE(std::ofstream(huge).good());
+    std::filesystem::resize_file(huge, 5ull << 30);
+
+    const BoundedRun run = RunBounded(
+        [&] {
+            FixedClock clock;
+            RecordingWindow window;
+            Log log(clock, nullptr);
+            log.SetWindow(&window);
+            ScriptedOverwrite question;
+            std::string path = huge.string();
+            BinConversion result;
+            HexFailure failure;
+            ConvertHexToBin(ConverterEnvironment{HostFileSystem(), log, question, PathStyle::Posix}, path, result,
+                            &failure);
+            const std::vector<std::string> messages = window.Messages();
+            return (messages.empty() ? std::string() : messages.back()) + "\n" + HexErrorText(failure.error) + " " +
+                   std::to_string(failure.where.line) + ":" + std::to_string(failure.where.column);
+        },
+        64u << 20);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.text, std::string(convert_text::kInvalidHex) + "\nexpected ':' at the start of a record 1:1");
+    EXPECT_LT(run.seconds, 2.0) << "the whole file was read";
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "HUGE.BIN"));
 }
 
 }  // namespace

@@ -71,11 +71,27 @@ protected:
     fs::path dir;
 };
 
-TEST_F(ImgmergeCliTest, BadUsageExitsTwo) {
-    for (const char* arguments : {"", "--bogus", "--iap", "--out ''", "--iap a.hex --overwrite maybe", "stray"}) {
-        const Outcome run = Imgmerge(arguments);
-        EXPECT_EQ(run.exitCode, 2) << arguments;
-        EXPECT_NE(run.err.find("usage: imgmerge"), std::string::npos) << arguments;
+TEST_F(ImgmergeCliTest, UsageErrorsAreOneLineWithAHint) {
+    struct Case {
+        const char* arguments;
+        const char* err;  // the whole of standard error
+    };
+    const Case cases[] = {
+        {"", "imgmerge: nothing to do; try 'imgmerge --help'\n"},
+        {"--bogus", "imgmerge: unknown option --bogus; try 'imgmerge --help'\n"},
+        {"-x", "imgmerge: unknown option -x; try 'imgmerge --help'\n"},
+        {"--iap", "imgmerge: --iap needs a value; try 'imgmerge --help'\n"},
+        {"--lib=", "imgmerge: --lib needs a HEX file; try 'imgmerge --help'\n"},
+        {"--out ''", "imgmerge: --out needs a name; try 'imgmerge --help'\n"},
+        {"--iap a.hex --overwrite maybe", "imgmerge: --overwrite takes yes, no, cancel or ask; try 'imgmerge --help'\n"},
+        {"stray", "imgmerge: unexpected argument stray; try 'imgmerge --help'\n"},
+        {"--iap a.hex -- --user", "imgmerge: unexpected argument --user; try 'imgmerge --help'\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Imgmerge(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments;
+        EXPECT_EQ(run.out, "") << c.arguments;
+        EXPECT_EQ(run.err, c.err) << c.arguments;
     }
 }
 
@@ -86,6 +102,8 @@ TEST_F(ImgmergeCliTest, HelpAndVersion) {
     const Outcome version = Imgmerge("--version");
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out.rfind("imgmerge ", 0), 0u);
+    EXPECT_EQ(Imgmerge("-h").out, help.out);
+    EXPECT_EQ(Imgmerge("-V").out, version.out);
 }
 
 // Deterministic bytes standing in for a firmware image.
@@ -141,9 +159,11 @@ TEST_F(ImgmergeCliTest, ExistingBinFileIsKeptOnNoAndCancelledWithoutATerminal) {
     Write("app.hex", kHex);
     Write("APP.BIN", "old!");
 
-    const Outcome asked = Imgmerge("--user app.hex --out merged");
+    const Outcome asked = Imgmerge("--user app.hex --out merged --overwrite ask");
     EXPECT_EQ(asked.exitCode, 1);
     EXPECT_NE(asked.out.find("取消HEX转BIN操作"), std::string::npos) << asked.out;
+    EXPECT_EQ(asked.err, "imgmerge: APP.BIN: exists already; conversion cancelled\n"
+                         "imgmerge: not merging: a conversion failed\n");
     EXPECT_FALSE(Exists("merged.bin"));
 
     const Outcome kept = Imgmerge("--user app.hex --overwrite no");
@@ -161,7 +181,7 @@ TEST_F(ImgmergeCliTest, AsksOnATerminal) {
     Write("APP.BIN", "old!");
     // script gives the program a terminal; the answer waits in its input.
     const Outcome run =
-        Shell("timeout 20 script -qec " + Quote(std::string(IMGMERGE_EXE) + " --iap app.hex") + " /dev/null", "n\n");
+        Shell("timeout 20 script -qec " + Quote(std::string(IMGMERGE_EXE) + " --iap app.hex --overwrite ask") + " /dev/null", "n\n");
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find("HEX转BIN: BIN文件已存在,是否覆盖原文件?"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("不转换，使用现有文件APP.HEX"), std::string::npos) << run.out;
@@ -171,7 +191,7 @@ TEST_F(ImgmergeCliTest, AsksOnATerminal) {
 TEST_F(ImgmergeCliTest, MissingHexFileFailsWithoutCreatingIt) {
     const Outcome run = Imgmerge("--lib nothere.hex");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("nothere.hex: no such file"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "imgmerge: nothere.hex: No such file or directory\n");
     EXPECT_FALSE(Exists("nothere.hex"));
 }
 
@@ -190,6 +210,141 @@ TEST_F(ImgmergeCliTest, DebugCopiesEveryLineToStandardError) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.err.find(">> 开始将app.hex文件转成BIN格式\r\n"), std::string::npos) << run.err;
     EXPECT_EQ(Imgmerge("--iap app.hex --overwrite yes").err, "");
+}
+
+TEST_F(ImgmergeCliTest, TwoRunsInARowWithoutATerminalBothSucceed) {
+    Write("app.hex", kHex);
+    for (int run = 1; run <= 2; ++run) {
+        const Outcome merged = Imgmerge("--iap app.hex --out flash");
+        EXPECT_EQ(merged.exitCode, 0) << "run " << run << ": " << merged.err;
+        EXPECT_EQ(merged.err, "") << "run " << run;
+        EXPECT_EQ(ReadBytes("flash.bin"), Bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}));
+    }
+    // The second run replaced the BIN file: it logs doing so.
+    EXPECT_EQ(Imgmerge("--iap app.hex").out.find("使用现有BIN文件APP.BIN") != std::string::npos, true);
+}
+
+TEST_F(ImgmergeCliTest, OverwriteNoWithOutWarnsWhichBinFileWasKept) {
+    Write("app.hex", kHex);
+    const std::string old = std::string(16, '\0') + "old!";
+    Write("APP.BIN", old);
+    const Outcome run = Imgmerge("--user app.hex --overwrite no --out merged");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "imgmerge: warning: kept the existing APP.BIN; the merge uses it, not app.hex\n");
+    EXPECT_EQ(ReadText(dir / "merged.bin"), old);
+    // Without --out nothing is merged, so there is nothing to warn about.
+    EXPECT_EQ(Imgmerge("--user app.hex --overwrite no").err, "");
+}
+
+TEST_F(ImgmergeCliTest, LfLineEndsAreExplained) {
+    Write("lf.hex", hextext::Record(0, 0x10, {1, 2, 3, 4}, "\n") + ":00000001FF\n");
+    const Outcome run = Imgmerge("--iap lf.hex --out merged");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find(">> 无效的HEX文件.\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err,
+              "lf.hex:1:20: records must end in CR LF and this file uses LF line ends; convert it with unix2dos "
+              "(or export it again with CR LF line ends)\n"
+              "imgmerge: not merging: a conversion failed\n");
+}
+
+TEST_F(ImgmergeCliTest, LinesKeepTheirOrderInOneStream) {
+    Write("app.hex", kHex);
+    Write("bad.hex", hextext::Data(0, {1}) + ":0100000G01FF\r\n" + hextext::Eof());
+    const Outcome run = Shell("{ " + Quote(IMGMERGE_EXE) + " --iap app.hex --user bad.hex --out merged 2>&1; }");
+    EXPECT_EQ(run.exitCode, 1);
+    const size_t info = run.out.find("User: StartAddr=0x0,BINFileSize=0\n");
+    const size_t where = run.out.find("bad.hex:2:8: not a pair of hexadecimal digits\n");
+    const size_t notMerging = run.out.find("imgmerge: not merging: a conversion failed\n");
+    ASSERT_NE(info, std::string::npos) << run.out;
+    ASSERT_NE(where, std::string::npos) << run.out;
+    EXPECT_LT(run.out.find("无效的HEX文件."), info);
+    EXPECT_LT(info, where);
+    EXPECT_EQ(notMerging + std::string("imgmerge: not merging: a conversion failed\n").size(), run.out.size())
+        << run.out;
+}
+
+TEST_F(ImgmergeCliTest, OutNameGetsBinOnlyWhenItLacksIt) {
+    Write("app.hex", kHex);
+    const struct {
+        const char* name;
+        const char* file;
+    } cases[] = {{"flash", "flash.bin"}, {"flash.bin", "flash.bin"}, {"FLASH.BIN", "FLASH.BIN"},
+                 {"flash.Bin", "flash.Bin"}, {"flash.bin.old", "flash.bin.old.bin"}, {"flash.img", "flash.img.bin"}};
+    for (const auto& c : cases) {
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string().rfind("flash", 0) == 0 || entry.path().filename() == "FLASH.BIN")
+                fs::remove(entry.path());
+        const Outcome run = Imgmerge(std::string("--iap app.hex --out ") + c.name);
+        EXPECT_EQ(run.exitCode, 0) << c.name << run.err;
+        EXPECT_EQ(ReadBytes(c.file).size(), 20u) << c.name;
+        EXPECT_NE(run.out.find(std::string("合并文件成功，文件另存为") + c.file + "(20Bytes)\n"), std::string::npos)
+            << run.out;
+        size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(dir))
+            files += entry.path().filename().string().rfind("flash", 0) == 0 ||
+                     entry.path().filename().string().rfind("FLASH", 0) == 0;
+        EXPECT_EQ(files, 1u) << c.name;
+    }
+}
+
+TEST_F(ImgmergeCliTest, BinDirHoldsTheBinFiles) {
+    fs::create_directory(dir / "src");
+    fs::create_directory(dir / "out");
+    Write("src/app.hex", kHex);
+    const Outcome run = Imgmerge("--lib src/app.hex --bin-dir out --out out/flash.bin");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadBytes("out/APP.BIN"), ReadBytes("out/flash.bin"));
+    EXPECT_EQ(ReadBytes("out/APP.BIN").size(), 20u);
+    EXPECT_FALSE(Exists("src/APP.BIN"));
+    EXPECT_NE(run.out.find(",BIN数据并保存在out/APP.BIN\n"), std::string::npos) << run.out;
+
+    const Outcome missing = Imgmerge("--lib src/app.hex --bin-dir nowhere");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "imgmerge: nowhere: No such file or directory\n");
+}
+
+TEST_F(ImgmergeCliTest, MapShowsSlotsGapsAndOverlaps) {
+    Write("iap.hex", hextext::Data(0x10, hextext::Pattern(8)) + hextext::Eof());         // 0x10-0x17
+    Write("user.hex", hextext::Data(0x14, hextext::Pattern(8, 0x40)) + hextext::Eof());  // 0x14-0x1B
+    Write("lib.hex", hextext::Data(0x40, hextext::Pattern(6)) + hextext::Eof());         // 0x40-0x47 padded
+    const Outcome run = Imgmerge("--iap iap.hex --user user.hex --lib lib.hex --out flash");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string map =
+        "map of flash.bin (72 bytes):\n"
+        "  0x00000000-0x0000000F       16 bytes  gap\n"
+        "  0x00000010-0x00000017        8 bytes  IAP\n"
+        "  0x00000014-0x0000001B        8 bytes  User\n"
+        "  0x0000001C-0x0000003F       36 bytes  gap\n"
+        "  0x00000040-0x00000047        8 bytes  Lib\n"
+        "  0x00000014-0x00000017        4 bytes  overlap: IAP and User ORed together\n";
+    ASSERT_GE(run.out.size(), map.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - map.size()), map) << run.out;
+    const Bytes merged = ReadBytes("flash.bin");
+    ASSERT_EQ(merged.size(), 72u);
+    EXPECT_EQ(merged[0x14], 5 | 0x40);
+    EXPECT_EQ(merged[0x18], 0x44);
+}
+
+TEST_F(ImgmergeCliTest, FailuresNameTheSystemReason) {
+    Write("app.hex", kHex);
+    fs::create_directory(dir / "folder");
+    const struct {
+        const char* arguments;
+        const char* err;
+    } cases[] = {
+        {"--iap app.hex/x.hex", "imgmerge: app.hex/x.hex: Not a directory\n"},
+        {"--iap folder", "imgmerge: folder: Is a directory\n"},
+        {"--iap app.hex --out none/flash", "imgmerge: none/flash.bin: cannot create: No such file or directory\n"},
+        {"--iap app.hex --out folder.bin", "imgmerge: folder.bin: cannot create: Is a directory\n"},
+        {"--iap app.hex --bin-dir app.hex", "imgmerge: app.hex: Not a directory\n"},
+    };
+    fs::create_directory(dir / "folder.bin");
+    for (const auto& c : cases) {
+        const Outcome run = Imgmerge(c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.arguments;
+        EXPECT_EQ(run.err, c.err) << c.arguments;
+    }
 }
 
 }  // namespace

@@ -54,4 +54,26 @@ TEST_F(PosixFileSystemTest, BytesReadSurviveTheFileBeingShortened) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), text);
 }
 
+TEST_F(PosixFileSystemTest, OverwriteKeepsTheFileUntilItIsCutToWhatWasWritten) {
+    FileSystem& files = HostFileSystem();
+    const std::string bin = (dir_ / "app.bin").string();
+    WriteFile(bin, "old contents, longer than the new");
+    FilePtr file = files.Open(bin, OpenMode::ReadWriteOverwrite);
+    ASSERT_NE(file, nullptr);
+    size_t done = 0;
+    ASSERT_TRUE(file->Write("new", 3, done));
+    EXPECT_EQ(ReadText(bin), "new contents, longer than the new") << "written over, not emptied";
+    ASSERT_TRUE(file->Truncate());
+    EXPECT_EQ(ReadText(bin), "new");
+    ASSERT_TRUE(file->Write("er bytes", 8, done));
+    ASSERT_TRUE(file->Truncate());
+    EXPECT_EQ(ReadText(bin), "newer bytes") << "already as long: nothing cut";
+
+    const std::string absent = (dir_ / "absent.bin").string();
+    FilePtr created = files.Open(absent, OpenMode::ReadWriteOverwrite);
+    ASSERT_NE(created, nullptr);
+    EXPECT_TRUE(created->Truncate());
+    EXPECT_EQ(ReadText(absent), "");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "HexText.h"
 #include "ScratchDir.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +44,7 @@ TEST_F(UpgenCliTest, MissingFileIsReportedAndNotCreated) {
     const fs::path missing = dir_ / "nope.hex";
     const Outcome run = Upgen(missing.string());
     EXPECT_EQ(run.exit, 1);
-    EXPECT_NE(run.err.find("no such file"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "upgen: " + missing.string() + ": No such file or directory\n");
     EXPECT_FALSE(fs::exists(missing));
 }
 
@@ -52,8 +53,8 @@ TEST_F(UpgenCliTest, BadHexSaysWhereAndWhy) {
     WriteFile(hex, ":0100000001FE\r\n:0100010001FF\r\n:00000001FF\r\n");
     const Outcome run = Upgen(hex.string());
     EXPECT_EQ(run.exit, 1);
-    EXPECT_EQ(run.out, "开始转换文件...\nHEX转BIN失败!\n");
-    EXPECT_EQ(run.err, hex.string() + ":2:12: checksum mismatch\n");
+    EXPECT_EQ(run.out, "开始转换文件...\n");
+    EXPECT_EQ(run.err, "HEX转BIN失败!\n" + hex.string() + ":2:12: checksum mismatch\n");
     EXPECT_FALSE(fs::exists(hex.string() + ".bin"));
 }
 
@@ -71,7 +72,8 @@ TEST_F(UpgenCliTest, VerifyChecksWhatConvertWrote) {
     WriteFile(image, bytes);
     const Outcome bad = Upgen("--verify " + image.string());
     EXPECT_EQ(bad.exit, 1);
-    EXPECT_NE(bad.out.find("checksum 0x00000006 in the header, 0x0000000D computed"), std::string::npos) << bad.out;
+    EXPECT_EQ(bad.out, "");
+    EXPECT_NE(bad.err.find("checksum 0x00000006 in the header, 0x0000000D computed"), std::string::npos) << bad.err;
 }
 
 // Upgrade image expected for firmware bytes placed at an image offset, built
@@ -140,5 +142,104 @@ INSTANTIATE_TEST_SUITE_P(
                       "srec_cat %in -binary -offset 0x4000 -o %out -intel -Output_Block_Size=32 -line-termination=crlf",
                       5000, 0x4000, ":20400000"}),
     [](const testing::TestParamInfo<ToolChainCase>& info) { return std::string(info.param.name); });
+
+struct UsageCase {
+    const char* args;
+    const char* err;  // the whole of standard error
+};
+
+TEST_F(UpgenCliTest, UsageErrorsAreOneLineWithAHint) {
+    const UsageCase cases[] = {
+        {"", "upgen: no file given; try 'upgen --help'\n"},
+        {"--major=10 a.hex", "upgen: --major needs a digit 0-9; try 'upgen --help'\n"},
+        {"--minor x a.hex", "upgen: --minor needs a digit 0-9; try 'upgen --help'\n"},
+        {"--major", "upgen: --major needs a value; try 'upgen --help'\n"},
+        {"a.hex -o", "upgen: -o needs a value; try 'upgen --help'\n"},
+        {"--bogus a.hex", "upgen: unknown option --bogus; try 'upgen --help'\n"},
+        {"-x a.hex", "upgen: unknown option -x; try 'upgen --help'\n"},
+        {"a.hex b.hex", "upgen: more than one file given; try 'upgen --help'\n"},
+        {"--verify x.bin a.hex", "upgen: --verify takes no other file; try 'upgen --help'\n"},
+    };
+    for (const UsageCase& c : cases) {
+        const Outcome run = Upgen(c.args);
+        EXPECT_EQ(run.exit, 2) << c.args;
+        EXPECT_EQ(run.out, "") << c.args;
+        EXPECT_EQ(run.err, c.err) << c.args;
+    }
+    for (const char* args : {"-h", "--help"}) {
+        const Outcome help = Upgen(args);
+        EXPECT_EQ(help.exit, 0) << args;
+        EXPECT_EQ(help.out.rfind("usage: upgen", 0), 0u) << args;
+    }
+    const Outcome version = Upgen("-V");
+    EXPECT_EQ(version.exit, 0);
+    EXPECT_EQ(version.out.rfind("upgen ", 0), 0u);
+}
+
+const std::string kFourBytes = hextext::Data(0x0000, {1, 2, 3, 4}) + hextext::Eof();
+
+TEST_F(UpgenCliTest, OutputOptionWritesExactlyThatFile) {
+    const fs::path hex = dir_ / "-app.hex", image = dir_ / "fw.img";
+    WriteFile(hex, kFourBytes);
+    // "--" lets a file name start with a dash; "=" joins a long option's value.
+    const Outcome run = Upgen("--major=2 --minor=5 -o " + image.string() + " -- " + hex.string());
+    ASSERT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "开始转换文件...\n转换文件成功，新文件名为原文件名+“.bin”后缀!\n" + image.string() +
+                           ": version 2.5, 4 image bytes, checksum 0x0000000A\n");
+    EXPECT_EQ(ReadBytes(image), ExpectedImage({1, 2, 3, 4}, 0, 2, 5));
+    EXPECT_FALSE(fs::exists(hex.string() + ".bin"));
+
+    const Outcome beside = Upgen("--output=" + image.string() + ".2 " + hex.string());
+    ASSERT_EQ(beside.exit, 0) << beside.err;
+    EXPECT_EQ(ReadBytes(image.string() + ".2"), ExpectedImage({1, 2, 3, 4}, 0, 1, 0));
+    ASSERT_EQ(Upgen("-- " + hex.string()).exit, 0);
+    EXPECT_EQ(ReadBytes(hex.string() + ".bin"), ExpectedImage({1, 2, 3, 4}, 0, 1, 0));
+}
+
+TEST_F(UpgenCliTest, FailuresNameTheSystemReason) {
+    const fs::path hex = dir_ / "app.hex", folder = dir_ / "folder";
+    WriteFile(hex, kFourBytes);
+    fs::create_directory(folder);
+    const std::string failed = "开始转换文件...\n";
+    struct Case {
+        std::string args;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {(dir_ / "none.hex").string(), "", "upgen: " + (dir_ / "none.hex").string() + ": No such file or directory\n"},
+        {hex.string() + "/x.hex", "", "upgen: " + hex.string() + "/x.hex: Not a directory\n"},
+        {folder.string(), "", "upgen: " + folder.string() + ": Is a directory\n"},
+        {"-o " + (dir_ / "none" / "x.img").string() + " " + hex.string(), failed,
+         "创建转换文件失败!\n" + (dir_ / "none" / "x.img").string() +
+             ": cannot write the upgrade image: No such file or directory\n"},
+        {"-o " + folder.string() + " " + hex.string(), failed,
+         "创建转换文件失败!\n" + folder.string() + ": cannot write the upgrade image: Is a directory\n"},
+        {"--verify " + (dir_ / "none.img").string(), "",
+         "upgen: " + (dir_ / "none.img").string() + ": cannot open: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Upgen(c.args);
+        EXPECT_EQ(run.exit, 1) << c.args;
+        EXPECT_EQ(run.out, c.out) << c.args;
+        EXPECT_EQ(run.err, c.err) << c.args;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "none.hex"));
+}
+
+TEST_F(UpgenCliTest, LfLineEndsAreExplainedAndLinesKeepTheirOrder) {
+    const fs::path hex = dir_ / "lf.hex";
+    WriteFile(hex, hextext::Record(0, 0, {1, 2, 3, 4}, "\n") + ":00000001FF\n");
+    // Both streams into one file: the progress line comes before the failure lines.
+    const Outcome run = Shell("{ " + std::string(UPGEN_EXE) + " " + hex.string() + " 2>&1; }");
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_EQ(run.out, "开始转换文件...\nHEX转BIN失败!\n" + hex.string() +
+                           ":1:20: records must end in CR LF and this file uses LF line ends; convert it with "
+                           "unix2dos (or export it again with CR LF line ends)\n");
+    EXPECT_FALSE(fs::exists(hex.string() + ".bin"));
+    // A CR LF file with a real start-code fault keeps the parser's wording.
+    WriteFile(hex, hextext::Data(0, {1}) + "x" + hextext::Eof());
+    EXPECT_EQ(Upgen(hex.string()).err, "HEX转BIN失败!\n" + hex.string() + ":2:1: expected ':' at the start of a record\n");
+}
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "BoundedChild.h"
 #include "HexText.h"
 #include "MemoryFileSystem.h"
 #include "ScratchDir.h"
@@ -104,6 +106,19 @@ TEST_F(ConvertTest, FailedOrShortWriteIsReportedAndTheFileLeftAsWritten) {
     EXPECT_EQ(files_.Contents("app.bin.bin").size(), 50u);
 }
 
+TEST_F(ConvertTest, AnOldLongerOutputKeepsNothingBeyondWhatWasWritten) {
+    files_.Put("app.bin", Bytes(100, 1));
+    files_.Put("app.bin.bin", Bytes(5000, 0xEE));
+    files_.FaultsFor("app.bin.bin").writeLimit = 50;
+    EXPECT_STREQ(Convert("app.bin"), upgen_status::kWriteFailed);
+    EXPECT_EQ(files_.Contents("app.bin.bin"), Concat(Header(1, 0, 100, 100), Bytes(34, 1)));
+
+    files_.FaultsFor("app.bin.bin") = {};
+    files_.FaultsFor("app.bin.bin").truncate = true;
+    files_.Put("app.bin.bin", Bytes(5000, 0xEE));
+    EXPECT_STREQ(Convert("app.bin"), upgen_status::kWriteFailed) << "an output that cannot be cut to length";
+}
+
 // The same command on the real file system.
 using ConvertOnDiskTest = ScratchDirTest;
 
@@ -123,6 +138,34 @@ TEST_F(ConvertOnDiskTest, PathsLongerThanTheOldBuffersWork) {
 
     EXPECT_STREQ(ConvertToUpgradeImage(HostFileSystem(), input.string(), 1, 0), upgen_status::kConverted);
     EXPECT_EQ(ReadBytes(input.string() + ".bin"), Concat(Header(1, 0, 4, 26), {5, 6, 7, 8}));
+}
+
+TEST_F(ConvertOnDiskTest, AnOldLongerOutputIsCutToTheNewImage) {
+    WriteFile(dir_ / "app.hex", Data(0, {5, 6, 7, 8}) + Eof());
+    WriteFile(dir_ / "app.hex.bin", std::string(100000, 'x'));
+    EXPECT_STREQ(ConvertToUpgradeImage(HostFileSystem(), (dir_ / "app.hex").string(), 1, 0), upgen_status::kConverted);
+    EXPECT_EQ(ReadBytes(dir_ / "app.hex.bin"), Concat(Header(1, 0, 4, 26), {5, 6, 7, 8}));
+}
+
+// Gigabytes of zeros that take no room on disk: the first byte is wrong, and
+// the tool must say so without reading, or making room for, the rest.
+TEST_F(ConvertOnDiskTest, AHugeFileFailsOnItsFirstByteInBoundedMemoryAndTime) {
+    const std::filesystem::path huge = dir_ / "huge.hex";
+    ASSERT_TRUE(std::ofstream(huge).good());
+    std::filesystem::resize_file(huge, 5ull << 30);
+
+    // 64 MiB more than the process has: far below the file's size.
+    const BoundedRun run = RunBounded(
+        [&] {
+            ConvertDetail detail;
+            const char* status = ConvertToUpgradeImage(HostFileSystem(), huge.string(), 1, 0, &detail);
+            return std::string(status) + "\n" + DescribeLoadFailure("huge.hex", detail.load);
+        },
+        64u << 20);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.text, std::string(upgen_status::kLoadFailed) + "\nhuge.hex:1:1: expected ':' at the start of a record");
+    EXPECT_LT(run.seconds, 2.0) << "the whole file was read";
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "huge.hex.bin"));
 }
 
 }  // namespace

@@ -79,6 +79,23 @@ void CheckOpenModes(const std::wstring& folder) {
     Check(files.Open(present, OpenMode::ReadWriteCreateAlways, &status) && status == OpenStatus::Ok,
           "create-always opens a present file");
     Check(ReadThrough(present).empty(), "and empties it");
+
+    // Read back once closed: a reader may not share a file open for writing.
+    WriteThrough(present, "old contents");
+    FilePtr over = files.Open(present, OpenMode::ReadWriteOverwrite, &status);
+    size_t done = 0;
+    Check(over && status == OpenStatus::Ok && over->Write("new", 3, done) && done == 3,
+          "overwrite opens a present file and writes at its start");
+    over.reset();
+    Check(ReadThrough(present) == "new contents", "without emptying it first");
+    over = files.Open(present, OpenMode::ReadWriteOverwrite, &status);
+    Check(over && over->Write("abc", 3, done) && over->Truncate(), "a file written over is cut");
+    over.reset();
+    Check(ReadThrough(present) == "abc", "to what was written");
+    const std::string fresh = Utf8Path(JoinPath(folder, L"fresh.bin"));
+    Check(files.Open(fresh, OpenMode::ReadWriteOverwrite, &status) && status == OpenStatus::Ok,
+          "overwrite creates an absent file");
+    Check(ReadThrough(fresh).empty(), "empty");
 }
 
 void CheckBadNames() {

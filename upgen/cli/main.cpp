@@ -1,4 +1,6 @@
 // upgen: the convert command of the packer's dialog, for build pipelines.
+#include <getopt.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +17,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: upgen [--major N] [--minor N] FILE\n"
+    "usage: upgen [--major N] [--minor N] [-o OUTPUT] FILE\n"
     "       upgen --verify IMAGE\n"
     "\n"
     "Loads FILE (Intel HEX if its name holds .hex, raw binary if .bin) and writes\n"
@@ -23,12 +25,14 @@ const char kUsage[] =
     "length and byte-sum checksum) followed by the image.\n"
     "\n"
     "  --major N, --minor N   version digits 0-9 (default 1.0)\n"
+    "  -o, --output OUTPUT    write the upgrade image to OUTPUT instead of FILE.bin\n"
     "  --verify IMAGE         check an upgrade image's marker, length and checksum\n"
-    "  --help, --version\n"
+    "  -h, --help, -V, --version\n"
     "\n"
+    "Progress and success go to standard output, failures to standard error.\n"
     "Exit status: 0 success, 1 failure, 2 bad usage.\n";
 
-int Usage(const std::string& message) { return UsageError("upgen", message, kUsage); }
+int Usage(const std::string& message) { return UsageError("upgen", message); }
 
 bool ParseDigit(const char* text, uint8_t& digit) {
     if (std::strlen(text) != 1 || text[0] < '0' || text[0] > '9') return false;
@@ -36,20 +40,32 @@ bool ParseDigit(const char* text, uint8_t& digit) {
     return true;
 }
 
-int Convert(const std::string& path, uint8_t major, uint8_t minor) {
+std::string DescribeFailure(const std::string& path, const LoadFailure& load) {
+    if (load.error == LoadError::BadHex && load.hex.error == HexError::BadStartCode) {
+        const std::string lineFeeds = BareLineFeedDiagnostic(path, load.where.line);
+        if (!lineFeeds.empty()) return lineFeeds;
+    }
+    if (load.error == LoadError::CannotOpen || load.error == LoadError::ReadFailed)
+        return WithReason(DescribeLoadFailure(path, load), ReadFailureReason(path));
+    return DescribeLoadFailure(path, load);
+}
+
+int Convert(const std::string& path, const std::string& output, uint8_t major, uint8_t minor) {
     // The dialog would create an empty file under a mistyped name; a pipeline must not.
     if (!InputExists("upgen", path)) return kExitFailed;
     std::printf("%s\n", upgen_status::kStart);
     ConvertDetail detail;
-    const char* status = ConvertToUpgradeImage(HostFileSystem(), path, major, minor, &detail);
-    std::printf("%s\n", status);
+    const char* status = ConvertToUpgradeImage(HostFileSystem(), path, major, minor, &detail, output);
     if (status != upgen_status::kConverted) {
+        ErrorLine(status);
         if (detail.load.error != LoadError::None)
-            std::fprintf(stderr, "%s\n", DescribeLoadFailure(path, detail.load).c_str());
+            ErrorLine(DescribeFailure(path, detail.load));
         else if (!detail.outputPath.empty())
-            std::fprintf(stderr, "%s: cannot write the upgrade image\n", detail.outputPath.c_str());
+            ErrorLine(WithReason(detail.outputPath + ": cannot write the upgrade image",
+                                 WriteFailureReason(detail.outputPath)));
         return kExitFailed;
     }
+    std::printf("%s\n", status);
     std::printf("%s: version %u.%u, %u image bytes, checksum 0x%08X\n", detail.outputPath.c_str(), major, minor,
                 detail.header.length, detail.header.checksum);
     return kExitOk;
@@ -58,7 +74,7 @@ int Convert(const std::string& path, uint8_t major, uint8_t minor) {
 int Verify(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "upgen: %s: cannot open\n", path.c_str());
+        ErrorLine(WithReason("upgen: " + path + ": cannot open", ReadFailureReason(path)));
         return kExitFailed;
     }
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -66,7 +82,7 @@ int Verify(const std::string& path) {
     if (!report.ok) {
         size_t start = 0;
         for (size_t end; (end = report.problems.find('\n', start)) != std::string::npos; start = end + 1)
-            std::printf("%s: %s\n", path.c_str(), report.problems.substr(start, end - start).c_str());
+            ErrorLine(path + ": " + report.problems.substr(start, end - start));
         return kExitFailed;
     }
     std::printf("%s: ok: version %u.%u, %u image bytes, checksum 0x%08X\n", path.c_str(), report.header.major,
@@ -74,46 +90,52 @@ int Verify(const std::string& path) {
     return kExitOk;
 }
 
+enum LongOnly { kMajor = 256, kMinor, kVerify };
+
 }  // namespace
 
 int main(int argc, char** argv) {
     uint8_t major = 1;
     uint8_t minor = 0;
-    std::string file;
+    std::string output;
     std::string verifyPath;
     bool verify = false;
 
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return kExitOk;
-        } else if (arg == "--version") {
-            std::printf("upgen %s\n", ZM740_KIT_VERSION);
-            return kExitOk;
-        } else if (arg == "--major" || arg == "--minor") {
-            const char* text = value();
-            if (!text || !ParseDigit(text, arg == "--major" ? major : minor))
-                return Usage(arg + " needs a digit 0-9");
-        } else if (arg == "--verify") {
-            const char* text = value();
-            if (!text) return Usage("--verify needs an image file");
+    static const option kOptions[] = {
+        {"major", required_argument, nullptr, kMajor},   {"minor", required_argument, nullptr, kMinor},
+        {"verify", required_argument, nullptr, kVerify}, {"output", required_argument, nullptr, 'o'},
+        {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    for (int option; (option = getopt_long(argc, argv, ":o:hV", kOptions, nullptr)) != -1;) {
+        switch (option) {
+        case 'h': std::fputs(kUsage, stdout); return kExitOk;
+        case 'V': std::printf("upgen %s\n", ZM740_KIT_VERSION); return kExitOk;
+        case kMajor:
+        case kMinor:
+            if (!ParseDigit(optarg, option == kMajor ? major : minor))
+                return Usage(std::string(option == kMajor ? "--major" : "--minor") + " needs a digit 0-9");
+            break;
+        case kVerify:
             verify = true;
-            verifyPath = text;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return Usage("unknown option " + arg);
-        } else if (file.empty()) {
-            file = arg;
-        } else {
-            return Usage("more than one file given");
+            verifyPath = optarg;
+            break;
+        case 'o':
+            if (!*optarg) return Usage("-o needs a file name");
+            output = optarg;
+            break;
+        case ':': return Usage(std::string(argv[optind - 1]) + " needs a value");
+        default:
+            return Usage("unknown option " +
+                         (optopt ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1])));
         }
     }
-
+    const int files = argc - optind;
     if (verify) {
-        if (!file.empty()) return Usage("--verify takes no other file");
+        if (files != 0 || !output.empty()) return Usage("--verify takes no other file");
         return Verify(verifyPath);
     }
-    if (file.empty()) return Usage("no file given");
-    return Convert(file, major, minor);
+    if (files == 0) return Usage("no file given");
+    if (files > 1) return Usage("more than one file given");
+    return Convert(argv[optind], output, major, minor);
 }

@@ -48,6 +48,22 @@ struct HexResult {
 // past text + length and writes nothing past area + layout.areaSize.
 HexResult ParseHex(const char* text, size_t length, uint8_t* area, const HexLayout& layout);
 
+// Where a parse fed piece by piece stands between pieces.
+struct HexPieceState {
+    HexResult result;
+    bool done;           // result is final
+    uint16_t upperLinear;
+    uint16_t segment;
+    size_t textOffset;   // offset in the whole text of the next piece's first byte
+};
+
+// Parses the whole records at the start of text, one piece of a longer text.
+// Returns how many bytes were used; the caller passes the rest again at the
+// start of the next piece. With last set the piece ends the text, and the
+// parse ends (done) either way. Error offsets count from the whole text.
+size_t ParseHexPiece(const char* text, size_t length, bool last, uint8_t* area, const HexLayout& layout,
+                     HexPieceState& state);
+
 // A short English reason, for diagnostics.
 const char* HexErrorText(HexError error);
 

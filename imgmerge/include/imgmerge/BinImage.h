@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hexfile/HexFile.h"
 #include "hexfile/HexParser.h"
 
 // The image buffer, and the longest image a BIN file may hold.
@@ -14,3 +15,6 @@ constexpr uint32_t kBinImageSize = 524288;
 // Bytes from kBinImageSize on are dropped but still count in imageEnd;
 // baseAddress is the address of the first data record, kept on failure too.
 HexResult ParseHexText(const char* text, size_t textLength, uint8_t* image);
+
+// The same, reading the first size bytes of file in bounded pieces.
+HexFileResult ParseHexTextFile(File& file, uint64_t size, uint8_t* image);

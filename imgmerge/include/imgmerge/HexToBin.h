@@ -57,6 +57,7 @@ struct ConverterEnvironment {
     Log& log;
     OverwriteQuestion& overwrite;
     PathStyle pathStyle;
+    std::string binFolder = std::string();  // when not empty, the BIN file goes here instead of beside its source
 };
 
 // Runs the conversion. sourcePath is upper-cased in place once the file has

@@ -44,6 +44,7 @@ struct MergeEnvironment {
     FileSystem& files;
     Log& log;
     SaveNameQuestion& saveName;
+    bool nameMayEndInExtension = false;  // a name already ending in ".bin" (any case) is used as it is
 };
 
 enum class MergeOutcome : uint8_t {

@@ -15,6 +15,10 @@ enum class OpenMode : uint8_t {
     ReadWriteCreateNew,  // read and write; fails with Exists when the file is there
     ReadWriteExisting,   // read and write; the file must exist
     ReadExisting,        // read; the file must exist
+    // Read and write; created when absent, an existing file kept as it is.
+    // Writing over it and then Truncate leaves exactly the new bytes, without
+    // freeing and reallocating its blocks as emptying it first would.
+    ReadWriteOverwrite,
 };
 
 enum class OpenStatus : uint8_t { Ok, Exists, Failed };
@@ -26,6 +30,8 @@ public:
     // One read or write of count bytes; done tells how many went through.
     virtual bool Read(void* buffer, size_t count, size_t& done) = 0;
     virtual bool Write(const void* data, size_t count, size_t& done) = 0;
+    // Ends the file where the reads and writes have got to.
+    virtual bool Truncate() = 0;
 
     // The first size bytes in one buffer, empty when they cannot all be read.
     // Read, never mapped: a mapping would crash the reader if another program

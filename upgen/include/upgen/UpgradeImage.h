@@ -53,5 +53,6 @@ struct ConvertDetail {
 };
 
 // Runs the convert command on the path text and returns its final status text.
+// outputPath, when not empty, replaces UpgradeImagePath(pathText).
 const char* ConvertToUpgradeImage(FileSystem& files, const std::string& pathText, uint8_t major, uint8_t minor,
-                                  ConvertDetail* detail = nullptr);
+                                  ConvertDetail* detail = nullptr, const std::string& outputPath = std::string());
