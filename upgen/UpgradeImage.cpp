@@ -45,18 +45,30 @@ void BuildUpgradeHeader(uint8_t major, uint8_t minor, const uint8_t* image, uint
 
 std::string UpgradeImagePath(const std::string& pathText) { return pathText + ".bin"; }
 
-const char* ConvertToUpgradeImage(FileSystem& files, const std::string& pathText, uint8_t major, uint8_t minor,
-                                  ConvertDetail* detail, const std::string& givenOutputPath) {
+const char* ConvertStatusText(ConvertStatus status) {
+    switch (status) {
+    case ConvertStatus::Converted: return upgen_status::kConverted;
+    case ConvertStatus::NoMemory: return upgen_status::kNoMemory;
+    case ConvertStatus::NoPath: return upgen_status::kNoPath;
+    case ConvertStatus::LoadFailed: return upgen_status::kLoadFailed;
+    case ConvertStatus::CreateFailed: return upgen_status::kCreateFailed;
+    case ConvertStatus::WriteFailed: return upgen_status::kWriteFailed;
+    }
+    return upgen_status::kWriteFailed;
+}
+
+ConvertStatus ConvertToUpgradeImage(FileSystem& files, const std::string& pathText, uint8_t major, uint8_t minor,
+                                    ConvertDetail* detail, const std::string& givenOutputPath) {
     const ByteBuffer buffer = ByteBuffer::Allocate(kOutputBufferSize);
-    if (!buffer) return upgen_status::kNoMemory;
-    if (pathText.empty()) return upgen_status::kNoPath;
+    if (!buffer) return ConvertStatus::NoMemory;
+    if (pathText.empty()) return ConvertStatus::NoPath;
 
     uint8_t* const image = buffer.data() + kUpgradeHeaderSize;
     uint32_t length = 0;
     LoadFailure failure;
     if (!LoadImageFile(files, pathText, image, length, &failure)) {
         if (detail) detail->load = failure;
-        return upgen_status::kLoadFailed;
+        return ConvertStatus::LoadFailed;
     }
 
     BuildUpgradeHeader(major, minor, image, length, buffer.data());
@@ -67,11 +79,11 @@ const char* ConvertToUpgradeImage(FileSystem& files, const std::string& pathText
     }
 
     FilePtr output = files.Open(outputPath, OpenMode::ReadWriteOverwrite);
-    if (!output) return upgen_status::kCreateFailed;
+    if (!output) return ConvertStatus::CreateFailed;
     const size_t total = kUpgradeHeaderSize + length;
     size_t written = 0;
     output->Write(buffer.data(), total, written);
     // Cut after a short write too: the old file's tail must not follow what was written.
     const bool cut = output->Truncate();
-    return written == total && cut ? upgen_status::kConverted : upgen_status::kWriteFailed;
+    return written == total && cut ? ConvertStatus::Converted : ConvertStatus::WriteFailed;
 }

@@ -35,12 +35,25 @@ TEST(BuildUpgradeHeader, LaysOutMarkerVersionLengthAndSumBigEndian) {
     EXPECT_EQ(Bytes(header, header + 16), Header(3, 7, 307200, 0x04AB5000));
 }
 
+// The status line of each outcome, byte for byte as the dialog shows it.
+TEST(ConvertStatusText, GivesEachOutcomeItsStatusLine) {
+    const std::pair<ConvertStatus, const char*> kLines[] = {
+        {ConvertStatus::Converted, "转换文件成功，新文件名为原文件名+“.bin”后缀!"},
+        {ConvertStatus::NoMemory, "申请内存失败!"},
+        {ConvertStatus::NoPath, "请先选择目标文件!"},
+        {ConvertStatus::LoadFailed, "HEX转BIN失败!"},
+        {ConvertStatus::CreateFailed, "创建转换文件失败!"},
+        {ConvertStatus::WriteFailed, "写文件失败!"},
+    };
+    for (const auto& [status, line] : kLines) EXPECT_STREQ(ConvertStatusText(status), line);
+}
+
 class ConvertTest : public testing::Test {
 protected:
     const char* Convert(const std::string& path, uint8_t major = 1, uint8_t minor = 0) {
-        const char* status = ConvertToUpgradeImage(files_, path, major, minor, &detail_);
+        const ConvertStatus status = ConvertToUpgradeImage(files_, path, major, minor, &detail_);
         EXPECT_EQ(files_.OpenFiles(), 0) << "file left open";
-        return status;
+        return ConvertStatusText(status);
     }
     MemoryFileSystem files_;
     ConvertDetail detail_;
@@ -125,7 +138,7 @@ using ConvertOnDiskTest = ScratchDirTest;
 TEST_F(ConvertOnDiskTest, WriteToAFullDeviceIsAFailure) {
     WriteFile(dir_ / "app.hex", Data(0, {1, 2, 3, 4}) + Eof());
     std::filesystem::create_symlink("/dev/full", dir_ / "app.hex.bin");
-    EXPECT_STREQ(ConvertToUpgradeImage(HostFileSystem(), (dir_ / "app.hex").string(), 1, 0), "写文件失败!");
+    EXPECT_EQ(ConvertToUpgradeImage(HostFileSystem(), (dir_ / "app.hex").string(), 1, 0), ConvertStatus::WriteFailed);
 }
 
 TEST_F(ConvertOnDiskTest, PathsLongerThanTheOldBuffersWork) {
@@ -136,14 +149,14 @@ TEST_F(ConvertOnDiskTest, PathsLongerThanTheOldBuffersWork) {
     ASSERT_GT(input.string().size(), 300u);
     WriteFile(input, Data(0, {5, 6, 7, 8}) + Eof());
 
-    EXPECT_STREQ(ConvertToUpgradeImage(HostFileSystem(), input.string(), 1, 0), upgen_status::kConverted);
+    EXPECT_EQ(ConvertToUpgradeImage(HostFileSystem(), input.string(), 1, 0), ConvertStatus::Converted);
     EXPECT_EQ(ReadBytes(input.string() + ".bin"), Concat(Header(1, 0, 4, 26), {5, 6, 7, 8}));
 }
 
 TEST_F(ConvertOnDiskTest, AnOldLongerOutputIsCutToTheNewImage) {
     WriteFile(dir_ / "app.hex", Data(0, {5, 6, 7, 8}) + Eof());
     WriteFile(dir_ / "app.hex.bin", std::string(100000, 'x'));
-    EXPECT_STREQ(ConvertToUpgradeImage(HostFileSystem(), (dir_ / "app.hex").string(), 1, 0), upgen_status::kConverted);
+    EXPECT_EQ(ConvertToUpgradeImage(HostFileSystem(), (dir_ / "app.hex").string(), 1, 0), ConvertStatus::Converted);
     EXPECT_EQ(ReadBytes(dir_ / "app.hex.bin"), Concat(Header(1, 0, 4, 26), {5, 6, 7, 8}));
 }
 
@@ -158,8 +171,8 @@ TEST_F(ConvertOnDiskTest, AHugeFileFailsOnItsFirstByteInBoundedMemoryAndTime) {
     const BoundedRun run = RunBounded(
         [&] {
             ConvertDetail detail;
-            const char* status = ConvertToUpgradeImage(HostFileSystem(), huge.string(), 1, 0, &detail);
-            return std::string(status) + "\n" + DescribeLoadFailure("huge.hex", detail.load);
+            const ConvertStatus status = ConvertToUpgradeImage(HostFileSystem(), huge.string(), 1, 0, &detail);
+            return std::string(ConvertStatusText(status)) + "\n" + DescribeLoadFailure("huge.hex", detail.load);
         },
         64u << 20);
     EXPECT_TRUE(run.exited);

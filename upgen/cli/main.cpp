@@ -55,9 +55,9 @@ int Convert(const std::string& path, const std::string& output, uint8_t major, u
     if (!InputExists("upgen", path)) return kExitFailed;
     std::printf("%s\n", upgen_status::kStart);
     ConvertDetail detail;
-    const char* status = ConvertToUpgradeImage(HostFileSystem(), path, major, minor, &detail, output);
-    if (status != upgen_status::kConverted) {
-        ErrorLine(status);
+    const ConvertStatus status = ConvertToUpgradeImage(HostFileSystem(), path, major, minor, &detail, output);
+    if (status != ConvertStatus::Converted) {
+        ErrorLine(ConvertStatusText(status));
         if (detail.load.error != LoadError::None)
             ErrorLine(DescribeFailure(path, detail.load));
         else if (!detail.outputPath.empty())
@@ -65,7 +65,7 @@ int Convert(const std::string& path, const std::string& output, uint8_t major, u
                                  WriteFailureReason(detail.outputPath)));
         return kExitFailed;
     }
-    std::printf("%s\n", status);
+    std::printf("%s\n", ConvertStatusText(status));
     std::printf("%s: version %u.%u, %u image bytes, checksum 0x%08X\n", detail.outputPath.c_str(), major, minor,
                 detail.header.length, detail.header.checksum);
     return kExitOk;

@@ -78,7 +78,7 @@ void CUpgenDlg::OnConvert() {
     }
     const auto major = static_cast<uint8_t>(GetDlgItem<CComboBox>(IDC_MAJOR_VERSION).GetCurSel());
     const auto minor = static_cast<uint8_t>(GetDlgItem<CComboBox>(IDC_MINOR_VERSION).GetCurSel());
-    SetStatus(ConvertToUpgradeImage(HostFileSystem(), path, major, minor));
+    SetStatus(ConvertStatusText(ConvertToUpgradeImage(HostFileSystem(), path, major, minor)));
 }
 
 void CUpgenDlg::SetStatus(const char* utf8) const { GetDlgItem(IDC_STATUS).SetWindowText(Widen(utf8)); }

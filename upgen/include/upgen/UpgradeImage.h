@@ -52,7 +52,11 @@ struct ConvertDetail {
     UpgradeHeader header{};  // once the header is built
 };
 
-// Runs the convert command on the path text and returns its final status text.
-// outputPath, when not empty, replaces UpgradeImagePath(pathText).
-const char* ConvertToUpgradeImage(FileSystem& files, const std::string& pathText, uint8_t major, uint8_t minor,
-                                  ConvertDetail* detail = nullptr, const std::string& outputPath = std::string());
+// How the convert command ended; ConvertStatusText gives its status line.
+enum class ConvertStatus { Converted, NoMemory, NoPath, LoadFailed, CreateFailed, WriteFailed };
+const char* ConvertStatusText(ConvertStatus status);
+
+// Runs the convert command on the path text. outputPath, when not empty,
+// replaces UpgradeImagePath(pathText).
+ConvertStatus ConvertToUpgradeImage(FileSystem& files, const std::string& pathText, uint8_t major, uint8_t minor,
+                                    ConvertDetail* detail = nullptr, const std::string& outputPath = std::string());
