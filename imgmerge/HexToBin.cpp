@@ -86,14 +86,7 @@ void ConvertHexToBin(const ConverterEnvironment& environment, std::string& sourc
     }
     result.binSize = static_cast<uint32_t>((hex.imageEnd + 3) & ~uint64_t{3});
 
-    std::string binPath = BinPathFor(sourcePath, environment.pathStyle);
-    if (!environment.binFolder.empty()) {
-        const size_t separator =
-            binPath.find_last_of(environment.pathStyle == PathStyle::Windows ? "\\/:" : "/");
-        const std::string name = separator == std::string::npos ? binPath : binPath.substr(separator + 1);
-        const char last = environment.binFolder.back();
-        binPath = environment.binFolder + (last == '/' || last == '\\' ? "" : "/") + name;
-    }
+    const std::string binPath = BinPathFor(sourcePath, environment.pathStyle, environment.binFolder);
     bool keepExisting = false;
     FilePtr bin = OpenBinFile(environment, sourcePath, binPath, keepExisting);
     if (keepExisting) result.binPath = binPath;

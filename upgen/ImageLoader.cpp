@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hexfile/HexFile.h"
+#include "platform/PathParts.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ bool Fail(LoadFailure* failure, LoadError error) {
 }  // namespace
 
 ImageFormat FormatFromPath(const std::string& path) {
-    // Only the file name decides: a folder called x.hex.old must not.
-    const size_t slash = path.find_last_of("/\\:");
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // Only the file name decides: a folder called x.hex.old must not. The
+    // dialog's paths are Windows paths, and the command line keeps its rule.
+    const std::string name = path.substr(FileNameStart(path, PathStyle::Windows));
     if (ContainsNoCase(name, ".HEX")) return ImageFormat::Hex;
     if (ContainsNoCase(name, ".BIN")) return ImageFormat::Bin;
     return ImageFormat::Unknown;

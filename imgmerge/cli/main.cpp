@@ -65,15 +65,6 @@ std::string Hex32(uint32_t value) {
     return text;
 }
 
-// Where the converter puts the BIN file of a HEX path.
-std::string BinPathOf(const std::string& hexPath, const std::string& binFolder) {
-    std::string binPath = BinPathFor(hexPath, PathStyle::Posix);
-    if (binFolder.empty()) return binPath;
-    const size_t slash = binPath.find_last_of('/');
-    return binFolder + (binFolder.back() == '/' ? "" : "/") +
-           (slash == std::string::npos ? binPath : binPath.substr(slash + 1));
-}
-
 // One pick of the dialog: converts, prints the info line, keeps the result in the slot.
 bool ConvertSlot(const ConverterEnvironment& environment, TerminalOverwriteQuestion& overwrite, bool merge,
                  SlotId id, const std::string& path, ImageSlot& slot) {
@@ -88,7 +79,7 @@ bool ConvertSlot(const ConverterEnvironment& environment, TerminalOverwriteQuest
     std::printf("%s: StartAddr=0x%x,BINFileSize=%d\n", SlotName(id), conversion.startAddress,
                 static_cast<int>(conversion.binSize));
     slot = ImageSlot{conversion.binPath, conversion.startAddress, conversion.binSize};
-    const std::string binPath = BinPathOf(path, environment.binFolder);
+    const std::string binPath = BinPathFor(path, PathStyle::Posix, environment.binFolder);
     if (failure.error != HexError::None) {
         std::string line = failure.error == HexError::BadStartCode ? BareLineFeedDiagnostic(path, failure.where.line)
                                                                    : std::string();

@@ -46,4 +46,14 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"EmptyPath", PathStyle::Windows, "", "", ".BIN"}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
+// A folder given for the BIN files takes the file name alone, by the path's own separators.
+TEST(BinPathFor, InAGivenFolderTakesTheFileNameOnly) {
+    EXPECT_EQ(BinPathFor("src/fw.hex.d/app.hex", PathStyle::Posix, "out"), "out/APP.BIN");
+    EXPECT_EQ(BinPathFor("src/app.hex", PathStyle::Posix, "out/"), "out/APP.BIN");
+    EXPECT_EQ(BinPathFor("dir\\a.hex", PathStyle::Posix, "out"), "out/DIR\\A.BIN");
+    EXPECT_EQ(BinPathFor("C:\\fw\\app.hex", PathStyle::Windows, "D:\\bins\\"), "D:\\bins\\APP.BIN");
+    EXPECT_EQ(BinPathFor("c:app.hex", PathStyle::Windows, "e:\\b"), "e:\\b\\APP.BIN");
+    EXPECT_EQ(BinPathFor("c:app.hex", PathStyle::Windows, "e:"), "e:APP.BIN");  // the drive's own folder
+}
+
 }  // namespace
