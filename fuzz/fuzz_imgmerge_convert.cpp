@@ -35,8 +35,7 @@ void FuzzConvert(const uint8_t* data, size_t size) {
     Log log(clock, nullptr);
     AnswerNo question;
     std::string path = "fw/app.hex";
-    BinConversion result;
-    ConvertHexToBin(ConverterEnvironment{files, log, question, PathStyle::Posix}, path, result);
+    const BinConversion result = ConvertHexToBin(ConverterEnvironment{files, log, question, PathStyle::Posix}, path);
 
     Check(files.OpenFiles() == 0);
     Check(result.binSize % 4 == 0 && result.binSize <= kBinImageSize);

@@ -6,11 +6,11 @@
 namespace {
 
 // Opens the BIN file for writing, asking first when it exists. Returns null
-// when nothing is to be written; keepExisting tells whether the old file stands.
+// when nothing is to be written, with the outcome that ends the conversion.
 FilePtr OpenBinFile(const ConverterEnvironment& environment, const std::string& sourcePath,
-                    const std::string& binPath, bool& keepExisting) {
+                    const std::string& binPath, ConversionOutcome& outcome) {
     using namespace convert_text;
-    keepExisting = false;
+    outcome = ConversionOutcome::BinFailed;
     OpenStatus status = OpenStatus::Failed;
     FilePtr bin = environment.files.Open(binPath, OpenMode::ReadWriteCreateNew, &status);
     if (bin) return bin;
@@ -28,7 +28,7 @@ FilePtr OpenBinFile(const ConverterEnvironment& environment, const std::string& 
         environment.log.LogMessage(kKeepExisting, sourcePath.c_str());
         // Opened only to prove the old file is there; it is closed unchanged.
         if (environment.files.Open(binPath, OpenMode::ReadWriteExisting))
-            keepExisting = true;
+            outcome = ConversionOutcome::KeptExisting;
         else
             environment.log.LogMessage(kOpenExistingFailed, binPath.c_str());
         return nullptr;
@@ -36,17 +36,17 @@ FilePtr OpenBinFile(const ConverterEnvironment& environment, const std::string& 
         break;
     }
     environment.log.LogMessage(kCancelled);
+    outcome = ConversionOutcome::Cancelled;
     return nullptr;
 }
 
 }  // namespace
 
-void ConvertHexToBin(const ConverterEnvironment& environment, std::string& sourcePath, BinConversion& result,
-                     HexFailure* hexFailure) {
+BinConversion ConvertHexToBin(const ConverterEnvironment& environment, std::string& sourcePath) {
     using namespace convert_text;
     Log& log = environment.log;
     log.LogMessage(kStart, sourcePath.c_str());
-    result.binPath.clear();
+    BinConversion result;
 
     uint64_t hexSize = 0;
     // Zeroed for the parse, which reads the text into it piece by piece.
@@ -56,41 +56,42 @@ void ConvertHexToBin(const ConverterEnvironment& environment, std::string& sourc
         FilePtr source = environment.files.Open(sourcePath, OpenMode::ReadOpenAlways);
         if (!source) {
             log.LogMessage(kCannotOpen, sourcePath.c_str());
-            return;
+            return result;
         }
-        if (!source->Size(hexSize)) return;
+        if (!source->Size(hexSize)) return result;
         if (hexSize == 0) {
             log.LogMessage(kEmptyFile, sourcePath.c_str());
-            return;
+            return result;
         }
-        if (static_cast<size_t>(hexSize) != hexSize) return;
+        if (static_cast<size_t>(hexSize) != hexSize) return result;
         // No memory ends the conversion like a failed read: without a message.
         if (image) {
             parsed = ParseHexTextFile(*source, hexSize, image.data());
-            if (!parsed.readOk) return;
+            if (!parsed.readOk) return result;
         }
     }
     UpperCasePath(sourcePath, environment.pathStyle);
-    if (!image) return;
+    if (!image) return result;
 
     const HexResult& hex = parsed.hex;
     if (hex.hasBase) result.startAddress = hex.baseAddress;
     if (!hex.ok) {
-        if (hexFailure) *hexFailure = HexFailure{hex.error, parsed.where};
+        result.outcome = ConversionOutcome::InvalidHex;
+        result.hexFailure = HexFailure{hex.error, parsed.where};
         log.LogMessage(kInvalidHex);
-        return;
+        return result;
     }
     if (hex.imageEnd > kBinImageSize) {
+        result.outcome = ConversionOutcome::TooLarge;
         log.LogMessage(kTooLarge, static_cast<int>(kBinImageSize));
-        return;
+        return result;
     }
     result.binSize = static_cast<uint32_t>((hex.imageEnd + 3) & ~uint64_t{3});
 
     const std::string binPath = BinPathFor(sourcePath, environment.pathStyle, environment.binFolder);
-    bool keepExisting = false;
-    FilePtr bin = OpenBinFile(environment, sourcePath, binPath, keepExisting);
-    if (keepExisting) result.binPath = binPath;
-    if (!bin) return;
+    FilePtr bin = OpenBinFile(environment, sourcePath, binPath, result.outcome);
+    if (result.outcome == ConversionOutcome::KeptExisting) result.binPath = binPath;
+    if (!bin) return result;
 
     size_t written = 0;
     const bool wrote = bin->Write(image.data(), result.binSize, written);
@@ -98,16 +99,18 @@ void ConvertHexToBin(const ConverterEnvironment& environment, std::string& sourc
     const bool cut = bin->Truncate();
     if (!wrote) {
         log.LogMessage(kWriteFailed);
-        return;
+        return result;
     }
     if (written < result.binSize) {
         log.LogMessage(kShortWrite, static_cast<int>(result.binSize - written));
-        return;
+        return result;
     }
     if (!cut) {
         log.LogMessage(kWriteFailed);
-        return;
+        return result;
     }
+    result.outcome = ConversionOutcome::Converted;
     result.binPath = binPath;
     log.LogMessage(kConverted, static_cast<int>(hexSize), static_cast<int>(result.binSize), binPath.c_str());
+    return result;
 }

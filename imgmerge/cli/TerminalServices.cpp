@@ -30,13 +30,6 @@ void StdoutLogWindow::AppendAtEnd(int, const std::string& text) {
 }
 
 OverwriteAnswer TerminalOverwriteQuestion::Ask(const char* caption, const char* text) {
-    const OverwriteAnswer answer = Answer(caption, text);
-    if (answer == OverwriteAnswer::No) ++kept_;
-    if (answer == OverwriteAnswer::Cancel) ++cancelled_;
-    return answer;
-}
-
-OverwriteAnswer TerminalOverwriteQuestion::Answer(const char* caption, const char* text) {
     switch (policy_) {
     case OverwritePolicy::Yes: return OverwriteAnswer::Yes;
     case OverwritePolicy::No: return OverwriteAnswer::No;
@@ -44,7 +37,6 @@ OverwriteAnswer TerminalOverwriteQuestion::Answer(const char* caption, const cha
     case OverwritePolicy::Ask: break;
     }
     if (!::isatty(STDIN_FILENO)) return OverwriteAnswer::Cancel;
-    std::fflush(stdout);
     std::fprintf(stderr, "%s: %s[y]es, [n]o, [c]ancel? ", caption, text);
     std::fflush(stderr);
     char answer[64];

@@ -32,15 +32,9 @@ class TerminalOverwriteQuestion final : public OverwriteQuestion {
 public:
     explicit TerminalOverwriteQuestion(OverwritePolicy policy) : policy_(policy) {}
     OverwriteAnswer Ask(const char* caption, const char* text) override;
-    int KeptCount() const { return kept_; }  // how often the answer was No
-    int CancelledCount() const { return cancelled_; }
 
 private:
-    OverwriteAnswer Answer(const char* caption, const char* text);
-
     OverwritePolicy policy_;
-    int kept_ = 0;
-    int cancelled_ = 0;
 };
 
 class FixedSaveName final : public SaveNameQuestion {

@@ -66,35 +66,42 @@ std::string Hex32(uint32_t value) {
 }
 
 // One pick of the dialog: converts, prints the info line, keeps the result in the slot.
-bool ConvertSlot(const ConverterEnvironment& environment, TerminalOverwriteQuestion& overwrite, bool merge,
+bool ConvertSlot(const ConverterEnvironment& environment, bool merge,
                  SlotId id, const std::string& path, ImageSlot& slot) {
     // The dialog would create an empty file under a mistyped name; a pipeline must not.
     if (!InputExists("imgmerge", path)) return false;
-    BinConversion conversion;
-    HexFailure failure;
     std::string pathText = path;  // the converter upper-cases it
-    const int keptBefore = overwrite.KeptCount();
-    const int cancelledBefore = overwrite.CancelledCount();
-    ConvertHexToBin(environment, pathText, conversion, &failure);
+    const BinConversion conversion = ConvertHexToBin(environment, pathText);
     std::printf("%s: StartAddr=0x%x,BINFileSize=%d\n", SlotName(id), conversion.startAddress,
                 static_cast<int>(conversion.binSize));
     slot = ImageSlot{conversion.binPath, conversion.startAddress, conversion.binSize};
     const std::string binPath = BinPathFor(path, PathStyle::Posix, environment.binFolder);
-    if (failure.error != HexError::None) {
+    const HexFailure& failure = conversion.hexFailure;
+    switch (conversion.outcome) {
+    case ConversionOutcome::Converted:
+        break;
+    case ConversionOutcome::KeptExisting:
+        if (merge) ErrorLine("imgmerge: warning: kept the existing " + conversion.binPath + "; the merge uses it, not " + path);
+        break;
+    case ConversionOutcome::Cancelled:
+        ErrorLine("imgmerge: " + binPath + ": exists already; conversion cancelled");
+        break;
+    case ConversionOutcome::InvalidHex: {
         std::string line = failure.error == HexError::BadStartCode ? BareLineFeedDiagnostic(path, failure.where.line)
                                                                    : std::string();
         if (line.empty())
             line = path + ":" + std::to_string(failure.where.line) + ":" + std::to_string(failure.where.column) +
                    ": " + HexErrorText(failure.error);
         ErrorLine(line);
-    } else if (conversion.binPath.empty() && overwrite.CancelledCount() != cancelledBefore) {
-        ErrorLine("imgmerge: " + binPath + ": exists already; conversion cancelled");
-    } else if (conversion.binPath.empty() && conversion.binSize != 0) {
+        break;
+    }
+    case ConversionOutcome::BinFailed:
         ErrorLine(WithReason("imgmerge: " + binPath + ": cannot write the BIN file", WriteFailureReason(binPath)));
-    } else if (conversion.binPath.empty()) {
+        break;
+    case ConversionOutcome::SourceFailed:
+    case ConversionOutcome::TooLarge:
         ErrorLine(WithReason("imgmerge: " + path + ": not converted (see the log above)", ReadFailureReason(path)));
-    } else if (merge && overwrite.KeptCount() != keptBefore) {
-        ErrorLine("imgmerge: warning: kept the existing " + conversion.binPath + "; the merge uses it, not " + path);
+        break;
     }
     std::fflush(stdout);
     return !conversion.binPath.empty();
@@ -240,7 +247,7 @@ int main(int argc, char** argv) {
     bool converted = true;
     for (SlotId id : {SlotId::Iap, SlotId::User, SlotId::Lib}) {
         const size_t index = static_cast<size_t>(id);
-        if (given[index] && !ConvertSlot(converter, overwrite, merge, id, hexPaths[index], SlotOf(slots, id)))
+        if (given[index] && !ConvertSlot(converter, merge, id, hexPaths[index], SlotOf(slots, id)))
             converted = false;
     }
     if (!converted) {

@@ -90,8 +90,8 @@ void CImgmergeDlg::UpdateSlotControls(const SlotControls& slot) const {
 // cancelled pick converts the empty name and so empties the slot.
 void CImgmergeDlg::PickAndConvert(const SlotControls& slot) {
     std::string source = Narrow(AskOpenFileName(kPickFilter));
-    BinConversion conversion;
-    ConvertHexToBin({HostFileSystem(), m_log, m_overwriteQuestion, PathStyle::Windows}, source, conversion);
+    const BinConversion conversion =
+        ConvertHexToBin({HostFileSystem(), m_log, m_overwriteQuestion, PathStyle::Windows}, source);
     GetDlgItem(slot.info).SetWindowText(SlotInfo(conversion));
     GetDlgItem(slot.path).SetWindowText(Widen(conversion.binPath));
     SlotOf(m_slots, slot.slot) = {conversion.binPath, conversion.startAddress, conversion.binSize};

@@ -41,8 +41,7 @@ protected:
     HexToBinTest() { log.SetWindow(&window); }
 
     BinConversion Convert(std::string path = kSource, PathStyle style = PathStyle::Windows) {
-        BinConversion result;
-        ConvertHexToBin(ConverterEnvironment{files, log, question, style}, path, result);
+        const BinConversion result = ConvertHexToBin(ConverterEnvironment{files, log, question, style}, path);
         convertedPath = path;
         return result;
     }
@@ -73,6 +72,7 @@ constexpr uint32_t kBinSize = 0x2000;
 TEST_F(HexToBinTest, WritesTheImageFromAddressZeroBesideTheSource) {
     memory.Put(kSource, kHex);
     const BinConversion result = Convert();
+    EXPECT_EQ(result.outcome, ConversionOutcome::Converted);
     EXPECT_EQ(result.binPath, kBin);
     EXPECT_EQ(result.startAddress, kStart);
     EXPECT_EQ(result.binSize, kBinSize);
@@ -165,6 +165,7 @@ struct WayOut {
     bool binPathSet;
     uint32_t start;
     uint32_t binSize;
+    ConversionOutcome outcome;
 };
 
 void PrintTo(const WayOut& c, std::ostream* out) { *out << c.name; }
@@ -184,42 +185,42 @@ void BinExists(MemoryFileSystem& memory) {
 
 const WayOut kWaysOut[] = {
     {"SourceCannotBeOpened", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).open = true; },
-     {}, [] { return std::vector<std::string>{Format(convert_text::kCannotOpen, kSource)}; }, false, 0, 0},
+     {}, [] { return std::vector<std::string>{Format(convert_text::kCannotOpen, kSource)}; }, false, 0, 0, ConversionOutcome::SourceFailed},
     {"SourceMissingIsCreatedEmpty", [](MemoryFileSystem&, ModeFaultFileSystem&) {},
-     {}, [] { return std::vector<std::string>{Format(convert_text::kEmptyFile, kSource)}; }, false, 0, 0},
+     {}, [] { return std::vector<std::string>{Format(convert_text::kEmptyFile, kSource)}; }, false, 0, 0, ConversionOutcome::SourceFailed},
     {"SourceEmpty", [](MemoryFileSystem& m, ModeFaultFileSystem&) { m.Put(kSource, ""); },
-     {}, [] { return std::vector<std::string>{Format(convert_text::kEmptyFile, kSource)}; }, false, 0, 0},
+     {}, [] { return std::vector<std::string>{Format(convert_text::kEmptyFile, kSource)}; }, false, 0, 0, ConversionOutcome::SourceFailed},
     {"ReadFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).read = true; },
-     {}, [] { return std::vector<std::string>{}; }, false, 0, 0},
+     {}, [] { return std::vector<std::string>{}; }, false, 0, 0, ConversionOutcome::SourceFailed},
     {"SizeFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).size = true; },
-     {}, [] { return std::vector<std::string>{}; }, false, 0, 0},
+     {}, [] { return std::vector<std::string>{}; }, false, 0, 0, ConversionOutcome::SourceFailed},
     {"ParseFailsAfterAFirstRecord", [](MemoryFileSystem& m, ModeFaultFileSystem&) { m.Put(kSource, kBrokenHex); },
-     {}, [] { return std::vector<std::string>{convert_text::kInvalidHex}; }, false, 0x0200, 0},
+     {}, [] { return std::vector<std::string>{convert_text::kInvalidHex}; }, false, 0x0200, 0, ConversionOutcome::InvalidHex},
     {"LineFeedsAloneFailTheParse",
      [](MemoryFileSystem& m, ModeFaultFileSystem&) { m.Put(kSource, hextext::Record(0, 0x10, {1}, "\n") + Eof()); },
-     {}, [] { return std::vector<std::string>{convert_text::kInvalidHex}; }, false, 0x10, 0},
+     {}, [] { return std::vector<std::string>{convert_text::kInvalidHex}; }, false, 0x10, 0, ConversionOutcome::InvalidHex},
     {"BinCannotBeCreated",
      [](MemoryFileSystem& m, ModeFaultFileSystem& f) { SourceIsValid(m); f.FailOpen(kBin, OpenMode::ReadWriteCreateNew); },
-     {}, [] { return std::vector<std::string>{Format(convert_text::kCreateFailed, kBin)}; }, false, kStart, kBinSize},
+     {}, [] { return std::vector<std::string>{Format(convert_text::kCreateFailed, kBin)}; }, false, kStart, kBinSize, ConversionOutcome::BinFailed},
     {"ExistsCancel", [](MemoryFileSystem& m, ModeFaultFileSystem&) { BinExists(m); },
-     {OverwriteAnswer::Cancel}, [] { return std::vector<std::string>{convert_text::kCancelled}; }, false, kStart, kBinSize},
+     {OverwriteAnswer::Cancel}, [] { return std::vector<std::string>{convert_text::kCancelled}; }, false, kStart, kBinSize, ConversionOutcome::Cancelled},
     {"ExistsYesCannotRecreate",
      [](MemoryFileSystem& m, ModeFaultFileSystem& f) { BinExists(m); f.FailOpen(kBin, OpenMode::ReadWriteOverwrite); },
      {OverwriteAnswer::Yes},
      [] { return std::vector<std::string>{Format(convert_text::kUsingExisting, kBin), Format(convert_text::kReopenFailed, kBin)}; },
-     false, kStart, kBinSize},
+     false, kStart, kBinSize, ConversionOutcome::BinFailed},
     {"ExistsNoCannotOpen",
      [](MemoryFileSystem& m, ModeFaultFileSystem& f) { BinExists(m); f.FailOpen(kBin, OpenMode::ReadWriteExisting); },
      {OverwriteAnswer::No},
      [] { return std::vector<std::string>{Format(convert_text::kKeepExisting, kUpperSource), Format(convert_text::kOpenExistingFailed, kBin)}; },
-     false, kStart, kBinSize},
+     false, kStart, kBinSize, ConversionOutcome::BinFailed},
     {"ExistsNoKeepsTheOldFile", [](MemoryFileSystem& m, ModeFaultFileSystem&) { BinExists(m); },
      {OverwriteAnswer::No}, [] { return std::vector<std::string>{Format(convert_text::kKeepExisting, kUpperSource)}; },
-     true, kStart, kBinSize},
+     true, kStart, kBinSize, ConversionOutcome::KeptExisting},
     {"WriteFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kBin).write = true; },
-     {}, [] { return std::vector<std::string>{convert_text::kWriteFailed}; }, false, kStart, kBinSize},
+     {}, [] { return std::vector<std::string>{convert_text::kWriteFailed}; }, false, kStart, kBinSize, ConversionOutcome::BinFailed},
     {"ShortWrite", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kBin).writeLimit = 100; },
-     {}, [] { return std::vector<std::string>{Format(convert_text::kShortWrite, kBinSize - 100)}; }, false, kStart, kBinSize},
+     {}, [] { return std::vector<std::string>{Format(convert_text::kShortWrite, kBinSize - 100)}; }, false, kStart, kBinSize, ConversionOutcome::BinFailed},
 };
 
 class ConverterWayOutTest : public HexToBinTest, public ::testing::WithParamInterface<WayOut> {};
@@ -236,6 +237,7 @@ TEST_P(ConverterWayOutTest, LogsAndLeavesTheResultItsRowGives) {
     EXPECT_EQ(result.binPath, row.binPathSet ? kBin : "");
     EXPECT_EQ(result.startAddress, row.start);
     EXPECT_EQ(result.binSize, row.binSize);
+    EXPECT_EQ(result.outcome, row.outcome);
     EXPECT_EQ(question.asked.size(), row.answers.size());
     EXPECT_EQ(memory.OpenFiles(), 0);
 }
@@ -286,10 +288,9 @@ TEST_F(HugeHexTest, FailsOnItsFirstByteInBoundedMemoryAndTime) {
             log.SetWindow(&window);
             ScriptedOverwrite question;
             std::string path = huge.string();
-            BinConversion result;
-            HexFailure failure;
-            ConvertHexToBin(ConverterEnvironment{HostFileSystem(), log, question, PathStyle::Posix}, path, result,
-                            &failure);
+            const BinConversion result =
+                ConvertHexToBin(ConverterEnvironment{HostFileSystem(), log, question, PathStyle::Posix}, path);
+            const HexFailure& failure = result.hexFailure;
             const std::vector<std::string> messages = window.Messages();
             return (messages.empty() ? std::string() : messages.back()) + "\n" + HexErrorText(failure.error) + " " +
                    std::to_string(failure.where.line) + ":" + std::to_string(failure.where.column);

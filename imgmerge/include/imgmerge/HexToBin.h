@@ -40,16 +40,29 @@ public:
     virtual OverwriteAnswer Ask(const char* caption, const char* text) = 0;
 };
 
-struct BinConversion {
-    std::string binPath;        // empty unless a BIN file resulted
-    uint32_t startAddress = 0;  // address of the first data record, once read
-    uint32_t binSize = 0;       // image length rounded up to 4, once it passed its size test
-};
-
 // Why a parse failed, and where in the text.
 struct HexFailure {
     HexError error = HexError::None;
     TextPosition where{0, 0};
+};
+
+// How a conversion ended; the log has told the user in its own words.
+enum class ConversionOutcome : uint8_t {
+    Converted,     // the BIN file holds the new image
+    KeptExisting,  // the BIN file existed and was kept, as answered
+    Cancelled,     // the BIN file existed and the conversion was cancelled
+    SourceFailed,  // the HEX file could not be opened or read, or was empty
+    InvalidHex,    // the text is not Intel HEX: see hexFailure
+    TooLarge,      // the image would pass the BIN file's limit
+    BinFailed,     // the BIN file could not be created, opened or written
+};
+
+struct BinConversion {
+    ConversionOutcome outcome = ConversionOutcome::SourceFailed;
+    std::string binPath;        // empty unless a BIN file resulted (converted or kept)
+    uint32_t startAddress = 0;  // address of the first data record, once read
+    uint32_t binSize = 0;       // image length rounded up to 4, once it passed its size test
+    HexFailure hexFailure;      // with InvalidHex
 };
 
 struct ConverterEnvironment {
@@ -60,7 +73,5 @@ struct ConverterEnvironment {
     std::string binFolder = std::string();  // when not empty, the BIN file goes here instead of beside its source
 };
 
-// Runs the conversion. sourcePath is upper-cased in place once the file has
-// been read. hexFailure, when given, is filled when the parse fails.
-void ConvertHexToBin(const ConverterEnvironment& environment, std::string& sourcePath, BinConversion& result,
-                     HexFailure* hexFailure = nullptr);
+// Runs the conversion. sourcePath is upper-cased in place once the file has been read.
+BinConversion ConvertHexToBin(const ConverterEnvironment& environment, std::string& sourcePath);
