@@ -23,7 +23,9 @@ for size in 307200 524288; do
   commands+=(-n objcopy "objcopy -I ihex -O binary $hex $work/objcopy.bin")
   commands+=(-n srec_cat "srec_cat $hex -Intel -offset -0x08000000 -o $work/srec.bin -Binary")
   # The output is left from the warm-up runs: timed runs write over it, as a rebuild does.
-  hyperfine -N --warmup 5 --runs 40 --style none --export-markdown "$work/table.md" \
+  # Runs of a millisecond or two: enough of them that the median is not the
+  # scheduler's.
+  hyperfine -N --warmup 20 --runs 300 --style none --export-markdown "$work/table.md" \
     --export-json "$work/times.json" "${commands[@]}" >/dev/null
   cat "$work/table.md"
   # Bar 4x objcopy, goal 5x.
