@@ -2,8 +2,7 @@
 
 #include "BoardSignals.h"
 #include "ChipMemory.h"
-#include "EthctlRegs.h"
-#include "ethctl.h"
+#include "ZM740SFR.h"
 
 #include <atomic>
 #include <cstring>
@@ -12,9 +11,41 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint32_t kRxEnable = 0x00000002;
+// The MAC as the chip describes it, written down here on purpose rather than
+// taken from the driver: a bit the driver gets wrong must not be agreed by the model.
+constexpr std::uint32_t kRegister = 0x00406000;  // the MAC's register block
+// Register offsets
+constexpr std::uint32_t kIntStatus = 0x00;
+constexpr std::uint32_t kIntEnable = 0x04;
+constexpr std::uint32_t kTxPoll = 0x18;
+constexpr std::uint32_t kTxRing = 0x20;
+constexpr std::uint32_t kRxRing = 0x24;
+constexpr std::uint32_t kMacControl = 0x88;
+constexpr std::uint32_t kPhyControl = 0x90;
+// Interrupt status bits
+constexpr std::uint32_t kIntRxDone = 1u << 0;
+constexpr std::uint32_t kIntTxDone = 1u << 4;
+constexpr std::uint32_t kIntPhyChange = 1u << 9;
+// MAC control bits
+constexpr std::uint32_t kTxDmaEnable = 1u << 0;
+constexpr std::uint32_t kRxEnable = 1u << 1;
+constexpr std::uint32_t kMacReset = 1u << 2;
+// PHY management: bits 21-25 register, 16-20 address, 26 read busy, 0-15 data
+constexpr std::uint32_t kPhyRead = 1u << 26;
+constexpr unsigned kPhyRegShift = 21;
+constexpr unsigned kPhyAddrShift = 16;
 constexpr std::uint32_t kPhyRegMask = 0x1F;
-constexpr std::uint32_t kRegister = BA_ETH;
+// Descriptors: four words (status, control, buffer, next)
+constexpr std::uint32_t kDescStatus = 0;
+constexpr std::uint32_t kDescControl = 4;
+constexpr std::uint32_t kDescBuffer = 8;
+constexpr std::uint32_t kDescNext = 12;
+constexpr std::uint32_t kDescSize = 16;
+constexpr std::uint32_t kDescLengthMask = 0x7FF;  // bits 0-10
+constexpr std::uint32_t kOwnedByMac = 1u << 31;    // status, both rings
+constexpr std::uint32_t kTxIrq = 1u << 30;         // transmit control
+constexpr std::uint32_t kRxFirst = 1u << 29;       // receive status
+constexpr std::uint32_t kRxLast = 1u << 28;
 
 bool InRam(std::uint32_t address, std::uint32_t length)
 {
@@ -67,7 +98,7 @@ void MacModel::ChangePhyLocked(bool link, std::uint16_t control)
 {
   phy_.control = control;
   phy_.status = link ? (PhyModel::kStatusAbilities | PhyModel::kStatusLink) : PhyModel::kStatusAbilities;
-  status_ |= RB_ETH_INT_PHY_CHG;
+  status_ |= kIntPhyChange;
   RaiseIfHigh();
 }
 
@@ -75,7 +106,7 @@ void MacModel::RaiseOtherEvents(std::uint32_t bits)
 {
   InterruptsHeld held;
   std::lock_guard<std::mutex> lock(mutex_);
-  status_ |= bits & ~(RB_ETH_INT_RX_DONE | RB_ETH_INT_TX_DONE | RB_ETH_INT_PHY_CHG);
+  status_ |= bits & ~(kIntRxDone | kIntTxDone | kIntPhyChange);
   RaiseIfHigh();
 }
 
@@ -119,34 +150,34 @@ void MacModel::DiscardWaiting()
 
 bool MacModel::TransmitOne(std::vector<std::uint8_t> &frame)
 {
-  if (!txDemand_ || (control_ & RB_ETH_TXDMA_EN) == 0) return false;
+  if (!txDemand_ || (control_ & kTxDmaEnable) == 0) return false;
   const std::uint32_t descriptor = txNext_;
-  if (!InRam(descriptor, ETHCTL_DES_SIZE) || (LoadWord(descriptor + ETHCTL_DES_STATUS) & TXD_OWN) == 0) {
+  if (!InRam(descriptor, kDescSize) || (LoadWord(descriptor + kDescStatus) & kOwnedByMac) == 0) {
     txDemand_ = false;  // the ring is empty: wait for the next poll demand
     return false;
   }
-  const std::uint32_t control = LoadWord(descriptor + ETHCTL_DES_CONTROL);
-  const std::uint32_t buffer = LoadWord(descriptor + ETHCTL_DES_BUFFER);
-  const std::uint32_t length = control & ETHCTL_LEN_MASK;
+  const std::uint32_t control = LoadWord(descriptor + kDescControl);
+  const std::uint32_t buffer = LoadWord(descriptor + kDescBuffer);
+  const std::uint32_t length = control & kDescLengthMask;
   const bool readable = InRam(buffer, length);
   if (readable) {
     frame.resize(length);
     std::memcpy(frame.data(), const_cast<const std::uint8_t *>(ChipBytes(buffer)), length);
   }
-  StoreWord(descriptor + ETHCTL_DES_STATUS, 0);
-  if (control & TXD_IRQ) status_ |= RB_ETH_INT_TX_DONE;
-  txNext_ = LoadWord(descriptor + ETHCTL_DES_NEXT);
+  StoreWord(descriptor + kDescStatus, 0);
+  if (control & kTxIrq) status_ |= kIntTxDone;
+  txNext_ = LoadWord(descriptor + kDescNext);
   return readable && (phy_.status & PhyModel::kStatusLink) != 0;
 }
 
 void MacModel::ReceiveSegments()
 {
-  while (!fifo_.empty() && (control_ & kRxEnable) != 0 && InRam(rxNext_, ETHCTL_DES_SIZE)) {
+  while (!fifo_.empty() && (control_ & kRxEnable) != 0 && InRam(rxNext_, kDescSize)) {
     const std::uint32_t descriptor = rxNext_;
-    if ((LoadWord(descriptor + ETHCTL_DES_STATUS) & RXD_OWN) == 0) return;  // software still holds it
+    if ((LoadWord(descriptor + kDescStatus) & kOwnedByMac) == 0) return;  // software still holds it
     const Incoming &incoming = fifo_.front();
-    const std::uint32_t room = LoadWord(descriptor + ETHCTL_DES_CONTROL) & ETHCTL_LEN_MASK;
-    const std::uint32_t buffer = LoadWord(descriptor + ETHCTL_DES_BUFFER);
+    const std::uint32_t room = LoadWord(descriptor + kDescControl) & kDescLengthMask;
+    const std::uint32_t buffer = LoadWord(descriptor + kDescBuffer);
     const auto total = static_cast<std::uint32_t>(incoming.data.size());
     const std::uint32_t part = std::min(room, total - rxOffset_);
     if (room == 0 || !InRam(buffer, part)) return;  // a ring the DMA cannot use stalls reception
@@ -154,10 +185,10 @@ void MacModel::ReceiveSegments()
     const bool first = rxOffset_ == 0;
     rxOffset_ += part;
     const bool last = rxOffset_ == total;
-    StoreWord(descriptor + ETHCTL_DES_STATUS, (first ? RXD_FIRST : 0) | (last ? RXD_LAST : 0) | incoming.statusBits |
-                                                  (total & ETHCTL_LEN_MASK));
-    status_ |= RB_ETH_INT_RX_DONE;
-    rxNext_ = LoadWord(descriptor + ETHCTL_DES_NEXT);
+    StoreWord(descriptor + kDescStatus, (first ? kRxFirst : 0) | (last ? kRxLast : 0) | incoming.statusBits |
+                                                  (total & kDescLengthMask));
+    status_ |= kIntRxDone;
+    rxNext_ = LoadWord(descriptor + kDescNext);
     if (last) {
       fifo_.pop_front();
       rxOffset_ = 0;
@@ -183,12 +214,12 @@ void MacModel::BeforeRead(std::uint32_t address)
 {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::uint32_t word = address & ~3u;
-  if (word == kRegister + ETH_INT_STATUS) *ChipWord(word) = status_;
-  if (word == kRegister + ETH_PHY_CTRL && (*ChipWord(word) & RB_ETH_PHY_READ) != 0) {
+  if (word == kRegister + kIntStatus) *ChipWord(word) = status_;
+  if (word == kRegister + kPhyControl && (*ChipWord(word) & kPhyRead) != 0) {
     if (phyBusyReads_ > 0) {
       --phyBusyReads_;  // the management frame is still on the bus
     } else {
-      *ChipWord(word) = (*ChipWord(word) & ~(RB_ETH_PHY_READ | 0xFFFFu)) | phyData_;
+      *ChipWord(word) = (*ChipWord(word) & ~(kPhyRead | 0xFFFFu)) | phyData_;
     }
   }
 }
@@ -197,7 +228,7 @@ void MacModel::AfterRead(std::uint32_t address)
 {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::uint32_t word = address & ~3u;
-  if (word == kRegister + ETH_INT_STATUS) status_ &= ~*ChipWord(word);  // reading acknowledges
+  if (word == kRegister + kIntStatus) status_ &= ~*ChipWord(word);  // reading acknowledges
   if (pendingPhy_.armed && word == kRegister + pendingPhy_.offset) {
     pendingPhy_.armed = false;
     ChangePhyLocked(pendingPhy_.link, pendingPhy_.control);
@@ -211,34 +242,34 @@ void MacModel::AfterWrite(std::uint32_t address)
   const std::uint32_t value = *ChipWord(word);
   log_.Add(word, value);
   switch (word - kRegister) {
-  case ETH_INT_ENABLE:
+  case kIntEnable:
     enable_ = value;
     break;
-  case ETH_TX_POLL:
+  case kTxPoll:
     txDemand_ = true;
     if (kick_ != nullptr) kick_(kickContext_);
     break;
-  case ETH_TX_RING:
+  case kTxRing:
     txRing_ = txNext_ = value;
     break;
-  case ETH_RX_RING:
+  case kRxRing:
     rxNext_ = value;
     break;
-  case ETH_MAC_CTRL:
-    if (value & RB_ETH_RESET) {
+  case kMacControl:
+    if (value & kMacReset) {
       Reset();
       *ChipWord(word) = 0;  // the reset bit clears itself
       break;
     }
-    if ((control_ & RB_ETH_TXDMA_EN) != 0 && (value & RB_ETH_TXDMA_EN) == 0) {
+    if ((control_ & kTxDmaEnable) != 0 && (value & kTxDmaEnable) == 0) {
       txNext_ = txRing_;
       ++transmitStops_;
     }
     control_ = value;
     break;
-  case ETH_PHY_CTRL:
-    if (value & RB_ETH_PHY_READ) {
-      phyData_ = phy_.Read((value >> ETH_PHY_ADDR_SHIFT) & kPhyRegMask, (value >> ETH_PHY_REG_SHIFT) & kPhyRegMask);
+  case kPhyControl:
+    if (value & kPhyRead) {
+      phyData_ = phy_.Read((value >> kPhyAddrShift) & kPhyRegMask, (value >> kPhyRegShift) & kPhyRegMask);
       phyBusyReads_ = 1;
     }
     break;
