@@ -4,16 +4,6 @@
 #include "ZM740Ring.h"
 #include "ZM740Slot.h"
 
-namespace {
-
-struct tcp_pcb *Connection(UINT32 index)
-{
-  const ZM740SocketRecord &sock = SocketInf[index];
-  return sock.Protocol == PROTO_TCP && sock.State == SOCK_OPEN ? static_cast<struct tcp_pcb *>(sock.ConnPcb) : nullptr;
-}
-
-}  // namespace
-
 extern "C" UINT8 ZM740NET_SocketRecv(UINT8 index, UINT8 *buf, UINT32 *len)
 {
   UINT32 wanted = *len;
@@ -25,7 +15,7 @@ extern "C" UINT8 ZM740NET_SocketRecv(UINT8 index, UINT8 *buf, UINT32 *len)
   if (wanted > sock->RingCount) wanted = sock->RingCount;
   if (wanted != 0) RingTake(sock, buf, wanted);
   *len = wanted;
-  struct tcp_pcb *pcb = Connection(index);
+  struct tcp_pcb *pcb = ZM740SlotConnection(index);
   if (pcb != nullptr) ZM740TcpRingDrained(index, pcb);
   return NET_OK;
 }
@@ -46,7 +36,7 @@ extern "C" void ZM740NET_ModifyRecvBuf(UINT8 index, UINT8 *start, UINT32 size)
   sock->RingSize = size;
   sock->RingWrite = start;
   sock->RingRead = start;
-  struct tcp_pcb *pcb = Connection(index);
+  struct tcp_pcb *pcb = ZM740SlotConnection(index);
   if (pcb != nullptr) ZM740TcpRingDrained(index, pcb);
 }
 

@@ -158,11 +158,7 @@ extern "C" void ZM740TcpOpeningWindow(struct tcp_pcb *pcb)
 extern "C" UINT8 ZM740TcpUnreadData(const struct tcp_pcb *pcb)
 {
   for (UINT32 index = 0; index < SocketNum; ++index) {
-    const ZM740SocketRecord &slot = SocketInf[index];
-    if (slot.ConnPcb == pcb && slot.State == SOCK_OPEN && slot.Protocol == PROTO_TCP &&
-        (slot.RingCount != 0 || pcb->refused_data != nullptr)) {
-      return 1;
-    }
+    if (ZM740SlotConnection(index) == pcb && (SocketInf[index].RingCount != 0 || pcb->refused_data != nullptr)) return 1;
   }
   return 0;
 }

@@ -24,12 +24,18 @@ INT32 ZM740SlotIndex(const void *record)
   return -1;
 }
 
+struct tcp_pcb *ZM740SlotConnection(UINT32 index)
+{
+  if (index >= SocketNum) return nullptr;
+  const ZM740SocketRecord &slot = SocketInf[index];
+  if (slot.State != SOCK_OPEN || slot.Protocol != PROTO_TCP) return nullptr;
+  return static_cast<struct tcp_pcb *>(slot.ConnPcb);
+}
+
 INT32 ZM740SlotCarrying(const void *record, const struct tcp_pcb *pcb)
 {
   const INT32 index = ZM740SlotIndex(record);
-  if (index < 0 || pcb == nullptr) return -1;
-  const ZM740SocketRecord &slot = SocketInf[index];
-  if (slot.State != SOCK_OPEN || slot.Protocol != PROTO_TCP || slot.ConnPcb != pcb) return -1;
+  if (index < 0 || pcb == nullptr || ZM740SlotConnection(static_cast<UINT32>(index)) != pcb) return -1;
   return index;
 }
 

@@ -8,6 +8,10 @@
 /* The slot index of a record of the table's first SocketNum records, or -1. */
 INT32 ZM740SlotIndex(const void *record);
 
+/* The TCP connection block of slot `index`, or null when the index is out of
+ * range, the slot not open or not TCP, or it has no connection (a listener). */
+struct tcp_pcb *ZM740SlotConnection(UINT32 index);
+
 /* The slot of `record` when it is open and still carries TCP block `pcb`, or -1:
  * a callback for a block the slot has let go of must not touch the slot. */
 INT32 ZM740SlotCarrying(const void *record, const struct tcp_pcb *pcb);

@@ -26,16 +26,6 @@ ZM740SocketRecord *Slot(UINT32 index)
   return &SocketInf[index];
 }
 
-// The slot's TCP connection block, or null when the slot is out of range,
-// not open, not TCP, or has no connection (a listening socket).
-struct tcp_pcb *OpenConnection(UINT32 index)
-{
-  if (index >= SocketNum) return nullptr;
-  const ZM740SocketRecord *slot = Slot(index);
-  if (slot->State != SOCK_OPEN || slot->Protocol != PROTO_TCP) return nullptr;
-  return static_cast<struct tcp_pcb *>(slot->ConnPcb);
-}
-
 UINT8 NotOpenOrBadIndex(UINT32 index)
 {
   return index >= SocketNum ? NET_ERR_BAD_ARGUMENT : NET_ERR_NOT_OPEN;
@@ -74,7 +64,7 @@ UINT32 Smaller(UINT32 a, UINT32 b)
 
 extern "C" UINT8 ZM740NET_SocketConnect(UINT8 index)
 {
-  struct tcp_pcb *pcb = OpenConnection(index);
+  struct tcp_pcb *pcb = ZM740SlotConnection(index);
   if (pcb == nullptr) return NotOpenOrBadIndex(index);
   ZM740SocketRecord *slot = Slot(index);
   // Already connecting or connected: that connection is left alone.
@@ -108,7 +98,7 @@ extern "C" err_t LwipTcpConnectedCallBack(void *arg, struct tcp_pcb *pcb, err_t)
 
 extern "C" UINT8 ZM740NET_SocketListen(UINT8 index)
 {
-  struct tcp_pcb *pcb = OpenConnection(index);
+  struct tcp_pcb *pcb = ZM740SlotConnection(index);
   if (pcb == nullptr) return NotOpenOrBadIndex(index);
   ZM740SocketRecord *slot = Slot(index);
   if (slot->AltPcb != pcb || pcb->state != CLOSED) return NET_ERR_NOT_OPEN;  // a client, or already listening
@@ -173,7 +163,7 @@ extern "C" err_t LwipTCPPollCallBack(void *, struct tcp_pcb *pcb)
 
 extern "C" UINT8 ZM740SocketTcpDiscon(UINT8 index)
 {
-  struct tcp_pcb *pcb = OpenConnection(index);
+  struct tcp_pcb *pcb = ZM740SlotConnection(index);
   if (pcb == nullptr) return NotOpenOrBadIndex(index);
   ZM740LwipTcpEndInOrder(pcb);
   ZM740NetifNoteTcpStates();
@@ -204,7 +194,7 @@ extern "C" void ZM740NET_ConfigKeepLive(const UINT32 *cfg)
   KeepLiveCfg.KeepCount = count;
   // lwIP copies the settings into a block when it allocates it: live ones are set here.
   for (UINT32 index = 0; index < SocketNum; ++index) {
-    struct tcp_pcb *pcb = OpenConnection(index);
+    struct tcp_pcb *pcb = ZM740SlotConnection(index);
     if (pcb == nullptr) continue;
     pcb->keep_idle = idle;
     pcb->keep_intvl = interval;
@@ -226,7 +216,7 @@ extern "C" UINT8 ZM740NET_QueryUnack(const ZM740SocketRecord *sock, UINT32 *list
 {
   const INT32 index = ZM740SlotIndex(sock);
   if (index < 0) return 0;
-  const struct tcp_pcb *pcb = OpenConnection(static_cast<UINT32>(index));
+  const struct tcp_pcb *pcb = ZM740SlotConnection(static_cast<UINT32>(index));
   if (pcb == nullptr) return 0;
   if (list == nullptr) return CountSegments(pcb->unacked, CountSegments(pcb->unsent, 0));
   memset(list, 0, size);
@@ -243,7 +233,7 @@ extern "C" UINT8 ZM740NET_QueryUnack(const ZM740SocketRecord *sock, UINT32 *list
 
 extern "C" void ZM740NET_RetrySendUnack(UINT8 index)
 {
-  struct tcp_pcb *pcb = OpenConnection(index);
+  struct tcp_pcb *pcb = ZM740SlotConnection(index);
   if (pcb != nullptr && pcb->state == ESTABLISHED) ZM740LwipRetransmitNow(pcb);
 }
 
