@@ -161,42 +161,29 @@ TEST_F(ReceiveTest, UdpDatagramsAddUpWithoutHandler)
   EXPECT_EQ(ring_[10], 20);
 }
 
-TEST_F(ReceiveTest, RawSocketGetsOnlyThePayload)
-{
-  const std::uint8_t id = Create(Template(PROTO_IP_RAW, 253, kPeerIp, 0, ring_, sizeof ring_));
-  struct raw_pcb *peer = raw_new(253);
-  ip_addr_t from, to;
-  ZM740IpFromBytes(&from, kPeerIp);
-  ZM740IpFromBytes(&to, kDeviceIp);
-  raw_bind(peer, &from);
-  struct pbuf *p = pbuf_alloc(PBUF_IP, 5, PBUF_RAM);
-  pbuf_take(p, "hello", 5);
-  raw_sendto(peer, p, &to);
-  pbuf_free(p);
-  Pump();
-  raw_remove(peer);
-  ASSERT_EQ(SocketInf[id].RingCount, 5u);
-  EXPECT_EQ(std::memcmp(ring_, "hello", 5), 0);
-}
-
-// A raw socket hears its protocol from every sender, not only RemoteAddr.
-TEST_F(ReceiveTest, RawSocketHearsEverySender)
+// A raw socket receives only what follows the IP header, and hears its
+// protocol from every sender, not only from RemoteAddr.
+TEST_F(ReceiveTest, RawSocketGetsOnlyThePayloadFromEverySender)
 {
   const std::uint8_t elsewhere[4] = {192, 168, 1, 99};
-  const std::uint8_t id = Create(Template(PROTO_IP_RAW, 253, elsewhere, 0, ring_, sizeof ring_));
-  struct raw_pcb *peer = raw_new(253);
-  ip_addr_t from, to;
-  ZM740IpFromBytes(&from, kPeerIp);
-  ZM740IpFromBytes(&to, kDeviceIp);
-  raw_bind(peer, &from);
-  struct pbuf *p = pbuf_alloc(PBUF_IP, 3, PBUF_RAM);
-  pbuf_take(p, "any", 3);
-  raw_sendto(peer, p, &to);
-  pbuf_free(p);
-  Pump();
-  raw_remove(peer);
-  ASSERT_EQ(SocketInf[id].RingCount, 3u);
-  EXPECT_EQ(std::memcmp(ring_, "any", 3), 0);
+  for (const std::uint8_t *remote : {kPeerIp, elsewhere}) {
+    SCOPED_TRACE(int(remote[3]));
+    const std::uint8_t id = Create(Template(PROTO_IP_RAW, 253, remote, 0, ring_, sizeof ring_));
+    struct raw_pcb *peer = raw_new(253);
+    ip_addr_t from, to;
+    ZM740IpFromBytes(&from, kPeerIp);
+    ZM740IpFromBytes(&to, kDeviceIp);
+    raw_bind(peer, &from);
+    struct pbuf *p = pbuf_alloc(PBUF_IP, 5, PBUF_RAM);
+    pbuf_take(p, "hello", 5);
+    raw_sendto(peer, p, &to);
+    pbuf_free(p);
+    Pump();
+    raw_remove(peer);
+    ASSERT_EQ(SocketInf[id].RingCount, 5u);
+    EXPECT_EQ(std::memcmp(ring_, "hello", 5), 0);
+    ZM740NET_SocketClose(id, 0);
+  }
 }
 
 }  // namespace
