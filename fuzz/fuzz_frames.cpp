@@ -105,9 +105,8 @@ const UINT8* Receive(UINT32* length) {
 
 void Release() { Waiting = nullptr; }
 
-void Transmit(const UINT8* frame, UINT32 length) {
-    SentLength = std::min<UINT32>(length, sizeof Sent);
-    std::memcpy(Sent, frame, SentLength);
+void Transmit(const struct pbuf* frame) {
+    SentLength = pbuf_copy_partial(frame, Sent, static_cast<u16_t>(std::min<size_t>(frame->tot_len, sizeof Sent)), 0);
 }
 
 const ZM740MacPort FuzzPort = {nullptr, Receive, Release, Transmit};

@@ -71,11 +71,12 @@ bool MacModel::Receive(const std::uint8_t *frame, std::size_t length, std::uint3
   InterruptsHeld held;
   std::lock_guard<std::mutex> lock(mutex_);
   ++framesArrived_;
-  if (fifo_.size() == kReceiveFifoFrames) {
+  if (length > kReceiveFifoBytes - fifoBytes_) {
     ++framesLost_;
     return false;
   }
   fifo_.push_back({std::vector<std::uint8_t>(frame, frame + length), statusBits});
+  fifoBytes_ += length;
   if (kick_ != nullptr) kick_(kickContext_);
   return true;
 }
@@ -140,11 +141,19 @@ std::size_t MacModel::FramesWaiting()
   return fifo_.size();
 }
 
+std::size_t MacModel::BytesWaiting()
+{
+  InterruptsHeld held;
+  std::lock_guard<std::mutex> lock(mutex_);
+  return fifoBytes_;
+}
+
 void MacModel::DiscardWaiting()
 {
   InterruptsHeld held;
   std::lock_guard<std::mutex> lock(mutex_);
   fifo_.clear();
+  fifoBytes_ = 0;
   rxOffset_ = 0;
 }
 
@@ -190,6 +199,7 @@ void MacModel::ReceiveSegments()
     status_ |= kIntRxDone;
     rxNext_ = LoadWord(descriptor + kDescNext);
     if (last) {
+      fifoBytes_ -= total;
       fifo_.pop_front();
       rxOffset_ = 0;
     }

@@ -31,7 +31,7 @@ public:
   void SetKick(IrqRaise kick, void *context) { kick_ = kick; kickContext_ = context; }
 
   // A frame arriving from the wire; `statusBits` adds receive error flags.
-  // False when the receive FIFO is full and the frame is lost.
+  // False when the frame does not fit in what the receive FIFO has left: it is lost.
   bool Receive(const std::uint8_t *frame, std::size_t length, std::uint32_t statusBits = 0);
   // MAC events the driver enables but leaves alone (bits 1, 5, 7, 8).
   void RaiseOtherEvents(std::uint32_t bits);
@@ -46,6 +46,9 @@ public:
   bool Service();
   bool LineHigh();
   std::size_t FramesWaiting();
+  // Bytes of the frames in the receive FIFO; a frame counts whole until its
+  // last segment has gone to a descriptor.
+  std::size_t BytesWaiting();
   // Empties the receive FIFO (frames that would outlive a test).
   void DiscardWaiting();
   // Times software stopped the transmit DMA (a ring reset) since start.
@@ -58,7 +61,9 @@ public:
   void AfterRead(std::uint32_t address) override;
   void AfterWrite(std::uint32_t address) override;
 
-  static constexpr std::size_t kReceiveFifoFrames = 64;
+  // The MAC's receive FIFO holds frame bytes, not frames: a burst longer than
+  // this, arriving while software holds the descriptor, loses frames.
+  static constexpr std::size_t kReceiveFifoBytes = 4096;
 
 private:
   struct Incoming {
@@ -98,6 +103,7 @@ private:
   bool txDemand_ = false;
   std::uint32_t rxNext_ = 0;
   std::uint32_t rxOffset_ = 0;
+  std::size_t fifoBytes_ = 0;
   std::atomic<std::uint32_t> transmitStops_{0};
   std::atomic<std::uint32_t> framesArrived_{0};
   std::atomic<std::uint32_t> framesLost_{0};

@@ -1,5 +1,6 @@
-// UART1 after the 16550 model: the transmitter is always ready, and each byte
-// written to the holding register goes to the terminal sink at once.
+// UART1 after the 16550 model: each byte written to the holding register goes
+// to the terminal sink at once, and the line status then shows the
+// transmitter busy for a few reads, as while the byte is shifted out.
 #pragma once
 
 #include "RegisterLog.h"
@@ -11,9 +12,16 @@ class UartModel final : public SfrDevice {
 public:
   using Sink = void (*)(std::uint8_t byte, void *context);
 
+  // Line status reads that find the transmitter busy after each byte.
+  static constexpr unsigned kBusyReads = 3;
+
   explicit UartModel(RegisterLog &log) : log_(log) {}
   // Set before the firmware runs; called in the context of the writing code.
   void SetSink(Sink sink, void *context) { sink_ = sink; context_ = context; }
+  // Whether the last byte is still being shifted out.
+  bool Busy() const { return busyReads_ != 0; }
+  // Line status reads since start, busy or not.
+  unsigned StatusReads() const { return statusReads_; }
 
   void BeforeRead(std::uint32_t address) override;
   void AfterRead(std::uint32_t) override {}
@@ -23,6 +31,8 @@ private:
   RegisterLog &log_;
   Sink sink_ = nullptr;
   void *context_ = nullptr;
+  unsigned busyReads_ = 0;
+  unsigned statusReads_ = 0;
 };
 
 }  // namespace sim

@@ -55,6 +55,19 @@ TEST_F(DebugUart, FputcSendsTheLowByteAloneAndReturnsItsArgument)
   EXPECT_EQ(terminal, std::string("\nA"));
 }
 
+TEST_F(DebugUart, FputcReturnsOnlyOnceItsCharacterHasLeftTheTransmitter)
+{
+  Uart_Debug_Init();
+  for (const char c : std::string("ab\n")) {
+    const unsigned readsBefore = board->uart.StatusReads();
+    fputc(c, stdout);
+    EXPECT_FALSE(board->uart.Busy()) << "fputc returned while its character was still going out";
+    // Each busy read and the one that found the transmitter free again.
+    EXPECT_EQ(board->uart.StatusReads() - readsBefore, sim::UartModel::kBusyReads + 1);
+  }
+  EXPECT_EQ(terminal, "ab\n");
+}
+
 TEST_F(DebugUart, PrintfThroughAStreamOverFputcReachesTheTerminalUnchanged)
 {
   Uart_Debug_Init();

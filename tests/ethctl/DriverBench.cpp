@@ -1,5 +1,7 @@
 #include "DriverBench.h"
 
+#include "TickTimer.h"
+
 #include <cstring>
 
 std::vector<std::uint32_t> DriverBench::delivered;
@@ -10,6 +12,21 @@ namespace {
 const std::uint8_t kStation[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
 
 }  // namespace
+
+void TransmitChain(const ZM740MacPort *port, const std::vector<std::uint8_t> &frame, const std::vector<std::size_t> &pieces)
+{
+  std::vector<struct pbuf> chain(pieces.size() + 1);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    const std::size_t length = i < pieces.size() ? pieces[i] : frame.size() - at;
+    chain[i].payload = const_cast<std::uint8_t *>(frame.data() + at);
+    chain[i].len = static_cast<u16_t>(length);
+    chain[i].tot_len = static_cast<u16_t>(frame.size() - at);
+    chain[i].next = i + 1 < chain.size() ? &chain[i + 1] : nullptr;
+    at += length;
+  }
+  port->transmit(&chain[0]);
+}
 
 void DriverBench::SetUp()
 {
@@ -26,6 +43,7 @@ void DriverBench::SetUp()
   ethctl_device = nullptr;
   ethctl_control = nullptr;
   SuccessPackets = 0;
+  const_cast<ZM740FrameCounters &>(ZM740NetifFrameCounters) = {};
   ZM740Inf.PhyStatus = 0;
   ZM740Inf.GlobalInt = 0;
   delivered.clear();
@@ -63,7 +81,23 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> DriverBench::MacWrites() co
 
 std::uint32_t DriverBench::TxBuffer() const
 {
-  return static_cast<std::uint32_t>(reinterpret_cast<uintptr_t>(ZM740NetifDmaArea()->tx_buffer));
+  return static_cast<std::uint32_t>(reinterpret_cast<uintptr_t>(ZM740NetifDmaArea()->tx_buffers[0]));
+}
+
+void DriverBench::StartSlowClock()
+{
+  constexpr std::uint32_t kRealMsPerTick = 10;
+  sim::StartTickTimer([](std::uint32_t) { ZM740NET_TimeIsr(1); }, kRealMsPerTick);
+}
+
+ZM740FrameCounters DriverBench::Counters()
+{
+  ZM740FrameCounters c;
+  c.rx_queue_full = ZM740NetifFrameCounters.rx_queue_full;
+  c.rx_refused = ZM740NetifFrameCounters.rx_refused;
+  c.tx_given_up = ZM740NetifFrameCounters.tx_given_up;
+  c.tx_resyncs = ZM740NetifFrameCounters.tx_resyncs;
+  return c;
 }
 
 void DriverBench::Handler(ETHCTL_DEVICE *device)

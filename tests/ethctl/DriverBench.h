@@ -15,6 +15,11 @@
 #include <cstdint>
 #include <vector>
 
+// Sends `frame` through the port as lwIP hands it over: a chain of pbufs of
+// the given lengths, the last one taking the rest (one pbuf when none given).
+void TransmitChain(const ZM740MacPort *port, const std::vector<std::uint8_t> &frame,
+                   const std::vector<std::size_t> &pieces = {});
+
 class DriverBench : public ::testing::Test {
 protected:
   static constexpr std::uint32_t kRxBufSize = 1536;
@@ -30,6 +35,12 @@ protected:
   // The register writes since the last clear, as (offset in the MAC block or address, value).
   std::vector<std::pair<std::uint32_t, std::uint32_t>> MacWrites() const;
   std::uint32_t TxBuffer() const;
+  // The frame path's counters as they stand.
+  static ZM740FrameCounters Counters();
+  // The chip's clock for tests with the MAC model's DMA in a thread, at a
+  // tenth of real time: a loaded host that starves that thread for a while
+  // must not pass for a MAC that never sends (given up after 50 ms).
+  static void StartSlowClock();
 
   sim::Board *board = nullptr;
   std::vector<std::vector<std::uint8_t>> sent;

@@ -135,7 +135,7 @@ TEST_F(DriverBench, TheMacSendsTheFrameAndTheInterruptMovesTheRingOn)
 {
   Open(2);
   const std::vector<std::uint8_t> frame = Frame(60, 7);
-  std::copy(frame.begin(), frame.end(), ZM740NetifDmaArea()->tx_buffer);
+  std::copy(frame.begin(), frame.end(), ZM740NetifDmaArea()->tx_buffers[0]);
   for (std::uint32_t round = 0; round < 3; ++round) {
     ethctl_xmit(TxBuffer(), 60);
     board->mac.Service();
@@ -247,6 +247,23 @@ TEST_F(DriverBench, AFrameInTwoSegmentsGivesTheFirstBackAndDeliversOnTheLast)
   ethctl_isr(0);
   ASSERT_EQ(delivered, std::vector<std::uint32_t>{100});
   EXPECT_TRUE(std::equal(frame.begin() + 64, frame.end(), lastFrame.begin()));
+}
+
+TEST_F(DriverBench, TheMacsReceiveFifoHoldsFourKibibytesAndLosesWhatDoesNotFit)
+{
+  Open();
+  const std::uint32_t lost = board->mac.FramesLost();
+  const std::vector<std::uint8_t> full = Frame(1514), rest = Frame(4096 - 2 * 1514), small = Frame(60);
+  EXPECT_TRUE(board->mac.Receive(full.data(), full.size()));
+  EXPECT_TRUE(board->mac.Receive(full.data(), full.size()));
+  EXPECT_FALSE(board->mac.Receive(full.data(), full.size()));
+  EXPECT_TRUE(board->mac.Receive(rest.data(), rest.size()));  // exactly full
+  EXPECT_FALSE(board->mac.Receive(small.data(), small.size()));
+  EXPECT_EQ(board->mac.FramesLost(), lost + 2);
+  EXPECT_EQ(board->mac.BytesWaiting(), 4096u);
+  board->mac.Service();  // one frame into the descriptor frees its bytes
+  EXPECT_EQ(board->mac.BytesWaiting(), 4096u - 1514);
+  EXPECT_TRUE(board->mac.Receive(full.data(), full.size()));
 }
 
 TEST_F(DriverBench, PhyReadsAddressRegisterAndPhy)

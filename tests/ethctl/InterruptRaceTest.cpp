@@ -1,7 +1,10 @@
 // The interrupt against the main loop: the MAC model completes transmissions
 // and delivers frames after random delays, and the PHY changes at random
-// moments, so the interrupt falls at random points of transmission, reception
-// and the polling of the global bits. Nothing may be lost, doubled or stuck.
+// moments, so the interrupt falls at random points of transmission (the copy
+// into one buffer while the other is on the wire), of the receive queue and
+// of the polling of the global bits. The main loop stalls now and then, so
+// the queue fills up. Nothing may be lost (beyond what the queue counts as
+// dropped), doubled or stuck.
 #include "DriverBench.h"
 
 #include "BoardSignals.h"
@@ -23,6 +26,8 @@ constexpr std::uint32_t kFramesIn = 1500;
 constexpr std::uint32_t kPhyChanges = 150;
 constexpr unsigned kDmaJitterUs = 40;
 constexpr std::size_t kFrameBytes = 60;
+constexpr unsigned kStallEvery = 16;      // main-loop passes, on average
+constexpr unsigned kLongestStallUs = 400;
 
 struct PhySetting {
   bool link;
@@ -62,7 +67,7 @@ protected:
     port = ZM740NetifEthctlPort();
     port->open();
     sim::ConnectEthernetIrq(board->mac, ZM740NET_ETHIsr);
-    sim::StartTickTimer(ZM740NET_TimeIsr, 1);
+    StartSlowClock();
   }
   void TearDown() override
   {
@@ -91,11 +96,12 @@ TEST_F(InterruptRace, NoFrameOrPhyChangeIsLostDoubledOrStuck)
   std::vector<UINT8> codesSeen;
 
   const std::uint32_t stopsBefore = board->mac.TransmitStops();
+  const std::uint32_t lostBefore = board->mac.FramesLost();
   sim::MacDma dma(board->mac, kDmaJitterUs);
   std::thread peer([&] {  // frames from the wire, never more than the MAC's FIFO holds
     sim::InterruptsHeld held;
     for (std::uint32_t n = 0; n < kFramesIn && !stop; ++n) {
-      while (board->mac.FramesWaiting() >= sim::MacModel::kReceiveFifoFrames / 2 && !stop)
+      while (board->mac.BytesWaiting() >= sim::MacModel::kReceiveFifoBytes / 2 && !stop)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
       const std::vector<std::uint8_t> frame = Numbered(n);
       board->mac.Receive(frame.data(), frame.size());
@@ -113,17 +119,21 @@ TEST_F(InterruptRace, NoFrameOrPhyChangeIsLostDoubledOrStuck)
   });
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto accountedFor = [&] { return received.size() + Counters().rx_queue_full; };
+  std::minstd_rand random(91);
   std::uint32_t nextOut = 0;
-  while ((nextOut < kFramesOut || received.size() < kFramesIn || phyChangesSeen < kPhyChanges) &&
+  while ((nextOut < kFramesOut || accountedFor() < kFramesIn || phyChangesSeen < kPhyChanges) &&
          std::chrono::steady_clock::now() < deadline) {
-    if (nextOut < kFramesOut) {
-      const std::vector<std::uint8_t> frame = Numbered(nextOut++);
-      port->transmit(frame.data(), static_cast<UINT32>(frame.size()));
-    }
+    if (nextOut < kFramesOut) TransmitChain(port, Numbered(nextOut++), {14, 20});
     UINT32 length = 0;
     if (const UINT8 *frame = port->receive(&length)) {
       if (length == kFrameBytes) received.push_back(SequenceOf(frame));
       port->release();
+    }
+    if (random() % kStallEvery == 0) {  // the application keeps the main loop a while
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % kLongestStallUs);
+      while (std::chrono::steady_clock::now() < until) {
+      }
     }
     if (ZM740NET_GetGlobalInt() & GINT_PHY_CHANGE) {
       codesSeen.push_back(ZM740NET_GetPHYStatus());
@@ -139,17 +149,23 @@ TEST_F(InterruptRace, NoFrameOrPhyChangeIsLostDoubledOrStuck)
   for (int i = 0; i < 1000 && SuccessPackets != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(SuccessPackets, 0u);
   EXPECT_EQ(board->mac.TransmitStops(), stopsBefore) << "a transmission was given up and the ring reset";
+  EXPECT_EQ(Counters().tx_given_up, 0u);
+  EXPECT_EQ(Counters().tx_resyncs, 0u);
+  EXPECT_EQ(Counters().rx_refused, 0u);
+  EXPECT_EQ(board->mac.FramesLost(), lostBefore) << "the peer outran the MAC's FIFO";
   for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Word(TxDescriptor(i), ETHCTL_DES_STATUS) & TXD_OWN, 0u) << i;
   EXPECT_NE(Word(RxDescriptor(), ETHCTL_DES_STATUS) & RXD_OWN, 0u) << "the receive descriptor is stuck with software";
 
-  std::vector<std::uint32_t> expectedOut(kFramesOut), expectedIn(kFramesIn);
+  std::vector<std::uint32_t> expectedOut(kFramesOut);
   std::iota(expectedOut.begin(), expectedOut.end(), 0u);
-  std::iota(expectedIn.begin(), expectedIn.end(), 0u);
   {
     std::lock_guard<std::mutex> lock(wireMutex);
     EXPECT_EQ(onWire, expectedOut);
   }
-  EXPECT_EQ(received, expectedIn);
+  // Each frame taken once, in order; those missing are the ones the queue counted.
+  for (std::size_t i = 1; i < received.size(); ++i) ASSERT_LT(received[i - 1], received[i]) << "at " << i;
+  EXPECT_EQ(received.size() + Counters().rx_queue_full, kFramesIn);
+  RecordProperty("dropped_by_full_queue", static_cast<int>(Counters().rx_queue_full));
   ASSERT_EQ(codesSeen.size(), kPhyChanges);
   for (std::uint32_t i = 0; i < kPhyChanges; ++i)
     EXPECT_EQ(codesSeen[i], kSettings[i % (sizeof kSettings / sizeof kSettings[0])].code) << "change " << i;

@@ -1,6 +1,7 @@
 /* Storage of the interface layer, interface set-up and the frame path between
- * the MAC and lwIP. Received frames are copied out of the MAC's buffers in the
- * main loop and queued; lwIP takes them in the next step of the main task. */
+ * the MAC and lwIP. Received frames are copied out of the MAC port into pbufs
+ * in the main loop and queued; lwIP takes them in the next step of the main
+ * task. */
 #include "ZM740Netif.h"
 
 #include "ZM740NetifOutput.h"
@@ -22,12 +23,11 @@ uintptr_t TX_DESC_ADDR;
 uintptr_t RX_DESC_ADDR;
 uintptr_t RX_BUF_ADDR;
 uintptr_t ZM740MACAddr;
+volatile ZM740FrameCounters ZM740NetifFrameCounters;
 
 namespace {
 
 constexpr UINT32 kRxQueueSlots = 16;
-
-alignas(4) UINT8 TxFrame[ZM740_MAX_FRAME];
 
 const ZM740MacPort *Mac;
 
@@ -55,14 +55,8 @@ void DropQueuedFrames()
 err_t LinkOutput(struct netif *, struct pbuf *p)
 {
   if (Mac == nullptr || Mac->transmit == nullptr) return ERR_IF;
-  if (p->tot_len > sizeof TxFrame) return ERR_BUF;
-  // Most frames lie in one buffer: the MAC copies them straight from there.
-  if (p->next == nullptr) {
-    Mac->transmit(static_cast<const UINT8 *>(p->payload), p->len);
-    return ERR_OK;
-  }
-  const u16_t length = pbuf_copy_partial(p, TxFrame, p->tot_len, 0);
-  Mac->transmit(TxFrame, length);
+  if (p->tot_len > ZM740_MAX_FRAME) return ERR_BUF;
+  Mac->transmit(p);
   return ERR_OK;
 }
 
@@ -127,8 +121,10 @@ extern "C" void QuaryEthRxDma(void)
     UINT32 length = 0;
     const UINT8 *frame = Mac->receive(&length);
     if (frame == nullptr) return;
-    struct pbuf *p = length <= ZM740_MAX_FRAME ? pbuf_alloc(PBUF_RAW, static_cast<u16_t>(length), PBUF_POOL) : nullptr;
-    if (p != nullptr) {
+    if (length <= ZM740_MAX_FRAME) {
+      struct pbuf *p = pbuf_alloc(PBUF_RAW, static_cast<u16_t>(length), PBUF_POOL);
+      // The pool is short: the frame waits with the MAC port for the next pass.
+      if (p == nullptr) return;
       pbuf_take(p, frame, static_cast<u16_t>(length));
       RxQueue[(RxHead + RxQueued) % kRxQueueSlots] = p;
       ++RxQueued;

@@ -18,14 +18,16 @@ extern UINT8 DHCPCtrl[24];
 
 #define ZM740_MAX_TX_DESCRIPTORS 15
 #define ZM740_RX_BUFFER_BYTES 2048 /* RxBufSize is at most 2047 */
-#define ZM740_TX_BUFFER_BYTES 2048
+#define ZM740_TX_BUFFER_BYTES ZM740_MAX_FRAME
+/* The next frame is copied into one while the MAC sends the other. */
+#define ZM740_TX_BUFFERS 2
 
 /* Memory the MAC's DMA reads and writes. */
 typedef struct {
   UINT8 tx_descriptors[ZM740_MAX_TX_DESCRIPTORS * 16];
   UINT8 rx_descriptor[16];
   UINT8 rx_buffer[ZM740_RX_BUFFER_BYTES];
-  UINT8 tx_buffer[ZM740_TX_BUFFER_BYTES];
+  UINT8 tx_buffers[ZM740_TX_BUFFERS][ZM740_TX_BUFFER_BYTES];
 } ZM740DmaMemory;
 
 /* Where the DMA memory lies: placed by the firmware's memory map
@@ -47,14 +49,28 @@ void ethernetif_input(struct netif *netif);
 void LwIPPeriodicHandle(void);
 
 /* The frame path of a MAC: the chip's driver, or a test double on the host.
- * `receive` gives the next frame the MAC holds (null when none) until
- * `release` hands its buffer back; `transmit` returns once `frame` may be reused. */
+ * All three run in the main loop. `receive` gives the oldest frame received
+ * (null when none) until `release` lets it go; `transmit` sends the frame of
+ * one pbuf or a chain of at most ZM740_MAX_FRAME bytes, and has copied it
+ * out when it returns. */
 typedef struct {
   void (*open)(void);
   const UINT8 *(*receive)(UINT32 *length);
   void (*release)(void);
-  void (*transmit)(const UINT8 *frame, UINT32 length);
+  void (*transmit)(const struct pbuf *frame);
 } ZM740MacPort;
+
+/* What the frame path dropped or repaired since start; written by the
+ * Ethernet interrupt and the main loop, read anywhere. */
+typedef struct {
+  UINT32 rx_queue_full; /* received frames dropped: every queue slot taken */
+  UINT32 rx_refused;    /* receive descriptors given back without a frame: error
+                           flags, no first segment, or longer than the buffer */
+  UINT32 tx_given_up;   /* frames still unsent after the wait, dropped by a ring reset */
+  UINT32 tx_resyncs;    /* ring resets that put tx_cur back where the MAC reads */
+} ZM740FrameCounters;
+
+extern volatile ZM740FrameCounters ZM740NetifFrameCounters;
 
 /* The MAC driver's interrupt routine (its host double in tests). */
 void ethctl_isr(UINT32 ignored);

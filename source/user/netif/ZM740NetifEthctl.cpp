@@ -1,15 +1,25 @@
-/* The interface layer's duties towards the MAC driver. The MAC's Ethernet
- * interrupt is masked (its enable register cleared) around every step that
- * shares state with the interrupt routine: the transmit, the transmit-ring
- * reset and the hand-back of a receive descriptor. A transmit-done interrupt
- * inside ethctl_xmit would otherwise clear SuccessPackets before xmit sets it
- * (leaving it 1 for good), and GetPHYStatus's write of the MAC control word
- * could undo a ring reset's. Before a transmit the layer also waits for the
- * previous frame to be done, since xmit sends from the one transmit buffer. */
+/* The interface layer's duties towards the MAC driver.
+ *
+ * Receive: the handler, in the Ethernet interrupt, copies each frame into a
+ * queue slot and gives the one receive descriptor straight back, so the MAC
+ * can take the next frame while the main loop is busy. Only the interrupt
+ * moves the queue's fill position and only the main loop its take position.
+ *
+ * Transmit: two DMA buffers used in turn. The next frame is copied into the
+ * free one while the MAC still sends from the other; it is handed over once
+ * that frame is done, since the driver carries one frame at a time.
+ *
+ * The Ethernet interrupt is masked (its enable register cleared) around every
+ * step that shares state with the interrupt routine: the transmit, the
+ * transmit-ring reset and the hand-back of a refused receive descriptor. A
+ * transmit-done interrupt inside ethctl_xmit would otherwise clear
+ * SuccessPackets before xmit sets it (leaving it 1 for good), and
+ * GetPHYStatus's write of the MAC control word could undo a ring reset's. */
 #include "ZM740NetifEthctl.h"
 
 #include "EthctlDescriptor.h"
 #include "EthctlRegs.h"
+#include "ZM740NetifOpts.h"
 #include "ethctl.h"
 #include "zm740sock/zm740sock.h"
 
@@ -24,17 +34,57 @@ constexpr UINT32 kTransmitWaitMs = 50;
 // 100 MHz, rather than waiting for ever.
 constexpr UINT32 kPollsWithoutTick = 10000000;
 
+constexpr UINT32 kSlots = ZM740_RX_FRAME_SLOTS;
+static_assert(kSlots >= 1, "the receive queue needs a slot");
+
+struct FrameSlot {
+  UINT32 length;
+  UINT8 bytes[ZM740_MAX_FRAME];
+};
+
+FrameSlot Slots[kSlots];
+// Positions run over twice the slots: equal means empty, kSlots apart full.
+volatile UINT32 FillAt;
+volatile UINT32 TakeAt;
+
+UINT32 TxBuffer;        // the DMA buffer the next frame is copied into
+UINT32 MacReadsNext;    // the transmit descriptor the MAC's DMA reads next
+
 class EthernetIrqMasked {
 public:
-  EthernetIrqMasked() { R32_ETH_INT_ENABLE = 0; }
-  ~EthernetIrqMasked() { R32_ETH_INT_ENABLE = ETH_INT_ENABLE_OPEN; }
+  EthernetIrqMasked() { R32_ETH_INT_ENABLE = 0; }  // every MAC event held off
+  ~EthernetIrqMasked() { R32_ETH_INT_ENABLE = ETH_INT_ENABLE_OPEN; }  // rx, tx, PHY and the four others again
   EthernetIrqMasked(const EthernetIrqMasked &) = delete;
   EthernetIrqMasked &operator=(const EthernetIrqMasked &) = delete;
 };
 
-void FrameReceived(ETHCTL_DEVICE *)
+// Keeps the compiler from moving slot accesses across a position update: the
+// interrupt and the main loop share the one core.
+inline void OrderMemory()
 {
-  ReceData = 1;  // the frame waits in the receive buffer for the main loop
+  __asm__ volatile("" ::: "memory");
+}
+
+void Count(volatile UINT32 &counter)
+{
+  counter = counter + 1;
+}
+
+UINT32 Advance(UINT32 position)
+{
+  return position + 1 == 2 * kSlots ? 0 : position + 1;
+}
+
+FrameSlot &SlotAt(UINT32 position)
+{
+  return Slots[position < kSlots ? position : position - kSlots];
+}
+
+bool QueueFull()
+{
+  const UINT32 fill = FillAt;
+  const UINT32 take = TakeAt;
+  return (fill >= take ? fill - take : fill + 2 * kSlots - take) == kSlots;
 }
 
 void GiveBack(UINT32 descriptor)
@@ -43,13 +93,51 @@ void GiveBack(UINT32 descriptor)
   ethctl_control->rx_cur = *EthctlDes(descriptor, ETHCTL_DES_NEXT);
 }
 
-// A descriptor the driver refused stays with software: nothing else would
-// ever return it to the MAC. One it will still deliver is left alone.
+// Ethernet interrupt: the frame is rx_len bytes in the buffer of the
+// descriptor at rx_cur. Whatever becomes of it, the descriptor goes back.
+void FrameReceived(ETHCTL_DEVICE *device)
+{
+  const UINT32 descriptor = ethctl_control->rx_cur;
+  const UINT32 length = device->rx_len;
+  if (length > ethctl_control->rx_buf_size || length > ZM740_MAX_FRAME) {
+    Count(ZM740NetifFrameCounters.rx_refused);  // only its last segment is in the buffer
+  } else if (QueueFull()) {
+    Count(ZM740NetifFrameCounters.rx_queue_full);
+  } else {
+    FrameSlot &slot = SlotAt(FillAt);
+    memcpy(slot.bytes, reinterpret_cast<const void *>(static_cast<uintptr_t>(*EthctlDes(descriptor, ETHCTL_DES_BUFFER))),
+           length);
+    slot.length = length;
+    OrderMemory();  // the frame is whole before the main loop can see it
+    FillAt = Advance(FillAt);
+  }
+  GiveBack(descriptor);
+}
+
+// A descriptor the driver refused stays with software and reaches no
+// handler. One it will still deliver is left alone.
 bool Refused(UINT32 status)
 {
   if (status & RXD_OWN) return false;
   return (status & RXD_FIRST) == 0 || (status & RXD_ERRORS) != 0 ||
          (status & ETHCTL_LEN_MASK) > ETHCTL_MAX_RX_FRAME;
+}
+
+void GiveBackRefused()
+{
+  // The MAC holds the descriptor: the common case needs no masking.
+  if (*EthctlDes(ethctl_control->rx_cur, ETHCTL_DES_STATUS) & RXD_OWN) return;
+  EthernetIrqMasked masked;
+  const UINT32 descriptor = ethctl_control->rx_cur;
+  if (!Refused(*EthctlDes(descriptor, ETHCTL_DES_STATUS))) return;
+  Count(ZM740NetifFrameCounters.rx_refused);
+  GiveBack(descriptor);
+}
+
+void ResetTransmitRing()
+{
+  ZM381MACTXDMARealloc();
+  MacReadsNext = ethctl_control->tx_first;  // re-enabling the DMA starts it at the ring's head
 }
 
 void Open(void)
@@ -60,11 +148,14 @@ void Open(void)
   if (TxQueueEntries == 0) TxQueueEntries = 1;
   if (ethctl_device == nullptr) malloc_ethctl_device();  // once: TxQueueEntries is set by now
   // Held off until open enables it again: on a reopen, an interrupt of the
-  // old run must not mark a frame or a transmission in the rings being rebuilt.
-  R32_ETH_INT_ENABLE = 0;
-  ReceData = 0;
+  // old run must not queue a frame or end a transmission in the rings being rebuilt.
+  R32_ETH_INT_ENABLE = 0;  // every MAC event held off
   SuccessPackets = 0;
+  FillAt = 0;
+  TakeAt = 0;
+  TxBuffer = 0;
   ethctl_device->open(FrameReceived);
+  MacReadsNext = ethctl_control->tx_first;
   // A PHY change whose interrupt fell between open's PHY read and its write
   // of the MAC control register would leave the old speed and duplex there:
   // set them again from the PHY, with the interrupt held off.
@@ -74,33 +165,24 @@ void Open(void)
 
 const UINT8 *Receive(UINT32 *length)
 {
-  // The MAC still holds the descriptor: nothing to do, and no need to mask.
-  if (!ReceData && (*EthctlDes(ethctl_control->rx_cur, ETHCTL_DES_STATUS) & RXD_OWN)) return nullptr;
-  EthernetIrqMasked masked;
-  const UINT32 descriptor = ethctl_control->rx_cur;
-  if (ReceData) {
-    *length = ethctl_device->rx_len;
-    if (*length <= ethctl_control->rx_buf_size)
-      return reinterpret_cast<const UINT8 *>(static_cast<uintptr_t>(*EthctlDes(descriptor, ETHCTL_DES_BUFFER)));
-    // Longer than the buffer: only its last segment is there. Dropped.
-    ReceData = 0;
-    GiveBack(descriptor);
-    return nullptr;
-  }
-  if (Refused(*EthctlDes(descriptor, ETHCTL_DES_STATUS))) GiveBack(descriptor);
-  return nullptr;
+  GiveBackRefused();
+  if (TakeAt == FillAt) return nullptr;
+  OrderMemory();  // the slot is read only after its frame was published
+  const FrameSlot &slot = SlotAt(TakeAt);
+  *length = slot.length;
+  return slot.bytes;
 }
 
 void Release(void)
 {
-  EthernetIrqMasked masked;
-  ReceData = 0;
-  GiveBack(ethctl_control->rx_cur);
+  if (TakeAt == FillAt) return;
+  OrderMemory();  // done with the slot before the interrupt may fill it again
+  TakeAt = Advance(TakeAt);
 }
 
-// Every frame goes out of the one DMA buffer, so it is free only when no
-// descriptor still hands it to the MAC. SuccessPackets alone is not enough:
-// a transmit-done left over from before a ring reset clears it early.
+// The frame last handed over is done only when no descriptor still hands it
+// to the MAC. SuccessPackets alone is not enough: a transmit-done left over
+// from before a ring reset clears it early.
 bool FrameInFlight()
 {
   if (SuccessPackets) return true;
@@ -126,16 +208,27 @@ void AwaitTransmitDone()
   }
 }
 
-void Transmit(const UINT8 *frame, UINT32 length)
+void Transmit(const struct pbuf *frame)
 {
-  if (length > ZM740_TX_BUFFER_BYTES - 1) return;  // the descriptor's length field holds 2047 at most
+  if (frame->tot_len > ZM740_TX_BUFFER_BYTES) return;
+  // The previous frame went out of the other buffer: this one is free to fill
+  // while that frame is still on the wire.
+  UINT8 *buffer = ZM740NetifDmaArea()->tx_buffers[TxBuffer];
+  const UINT32 length = pbuf_copy_partial(frame, buffer, frame->tot_len, 0);
   AwaitTransmitDone();
   EthernetIrqMasked masked;
-  // Still in flight: stop the DMA and drop it before its buffer is reused.
-  if (FrameInFlight()) ZM381MACTXDMARealloc();
-  UINT8 *buffer = ZM740NetifDmaArea()->tx_buffer;
-  memcpy(buffer, frame, length);
+  if (FrameInFlight()) {
+    Count(ZM740NetifFrameCounters.tx_given_up);  // stop the DMA: the frame is dropped
+    ResetTransmitRing();
+  } else if (ethctl_control->tx_cur != MacReadsNext) {
+    // A transmit-done from before a ring reset moved tx_cur on once too often:
+    // the MAC would never read the descriptor xmit fills.
+    Count(ZM740NetifFrameCounters.tx_resyncs);
+    ResetTransmitRing();
+  }
   ethctl_device->xmit(static_cast<UINT32>(reinterpret_cast<uintptr_t>(buffer)), length);
+  MacReadsNext = *EthctlDes(ethctl_control->tx_cur, ETHCTL_DES_NEXT);
+  TxBuffer = (TxBuffer + 1) % ZM740_TX_BUFFERS;
 }
 
 const ZM740MacPort EthctlPort = {Open, Receive, Release, Transmit};

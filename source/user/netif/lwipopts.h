@@ -30,15 +30,29 @@
 #else
 #define MEM_ALIGNMENT               4
 #endif
-#define MEM_SIZE                    (12 * 1024)
-#define MEMP_NUM_PBUF               16
+/* Sized for the sample firmware: up to 24 connections, each announcing at
+ * most a ring of 4 segments (TCP_WND), and a source sending as fast as lwIP
+ * takes its data.
+ * Receive: the Ethernet interrupt holds a burst of whole frames (two full
+ * windows back to back) for the main loop, which turns at most RxQueueEntries
+ * a pass into pool pbufs and hands them to lwIP at once; a frame finding the
+ * pool short waits in its slot for the next pass. The pool takes a pass of
+ * frames and what connections refused to a full ring. */
+#define ZM740_RX_FRAME_SLOTS        8
+#define PBUF_POOL_SIZE              8
+#define PBUF_POOL_BUFSIZE           1524
+/* Send: copied data lies in the heap until acknowledged. The heap takes two
+ * connections' full send buffers (TCP_SND_BUF) at once, with room left for
+ * headers, UDP and ARP; more senders wait for room (tcp_write's ERR_MEM).
+ * Segments for three full send queues, reference pbufs (zero-copy writes)
+ * for two. */
+#define MEM_SIZE                    (16 * 1024)
+#define MEMP_NUM_PBUF               (2 * TCP_SND_QUEUELEN)
 #define MEMP_NUM_RAW_PCB            8
 #define MEMP_NUM_UDP_PCB            8
-#define MEMP_NUM_TCP_PCB            12
+#define MEMP_NUM_TCP_PCB            24
 #define MEMP_NUM_TCP_PCB_LISTEN     6
-#define MEMP_NUM_TCP_SEG            24
-#define PBUF_POOL_SIZE              12
-#define PBUF_POOL_BUFSIZE           1524
+#define MEMP_NUM_TCP_SEG            (3 * TCP_SND_QUEUELEN)
 
 #define LWIP_IPV4                   1
 #define LWIP_IPV6                   0

@@ -33,10 +33,12 @@ void MacRelease()
   TheWire().toDevice.pop_front();
 }
 
-void MacTransmit(const std::uint8_t *frame, std::uint32_t length)
+void MacTransmit(const struct pbuf *p)
 {
-  TheWire().toPeer.emplace_back(frame, frame + length);
-  TheWire().sentByDevice.emplace_back(frame, frame + length);
+  Frame frame(p->tot_len);
+  pbuf_copy_partial(p, frame.data(), p->tot_len, 0);
+  TheWire().toPeer.push_back(frame);
+  TheWire().sentByDevice.push_back(frame);
 }
 
 const ZM740MacPort WirePort = {nullptr, MacReceive, MacRelease, MacTransmit};
