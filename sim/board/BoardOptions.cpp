@@ -1,19 +1,29 @@
 #include "BoardOptions.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace board {
 
 const char kBoardUsage[] =
     "usage: zm740-board --tap IFNAME --ip A.B.C.D [--mask M] [--gw G] [--mac XX:XX:XX:XX:XX:XX]\n"
-    "                   [--no-ping] [--phy-control FIFO]\n"
+    "                   [--no-ping] [--control FIFO] [--connect A.B.C.D:PORT] [--baseline-lwip]\n"
+    "                   [--pcap FILE] [--wire-loss P] [--wire-reorder P] [--wire-delay MS]\n"
+    "                   [--wire-seed N] [--ring BYTES] [--keepalive IDLE,INTERVAL,COUNT] [--zero-copy]\n"
     "Runs the sample firmware on the virtual board, wired to the TAP device IFNAME,\n"
-    "until SIGTERM or SIGINT. Lines written to FIFO change the PHY:\n"
-    "  down | 10half | 10full | 100half | 100full\n";
+    "until SIGTERM or SIGINT: TCP 7 echo, UDP 7 echo, TCP 9 discard, TCP 19 source.\n"
+    "Lines written to FIFO (--phy-control is the same option) are commands:\n"
+    "  down | 10half | 10full | 100half | 100full   the PHY's link\n"
+    "  disconnect | reset                           every TCP connection, in order or by reset\n"
+    "  udp-send A.B.C.D PORT LEN                    LEN pattern bytes from UDP port 7\n"
+    "  pools                                        lwIP's pool entries in use\n";
 
 namespace {
+
+constexpr unsigned long kMsPerSecond = 1000;
 
 bool ParseAddress(const char *text, std::uint8_t out[4])
 {
@@ -32,32 +42,113 @@ bool ParseMac(const char *text, std::uint8_t out[6])
   return true;
 }
 
+bool ParseNumber(const char *text, unsigned long low, unsigned long high, unsigned long &out)
+{
+  char *end;
+  errno = 0;
+  out = std::strtoul(text, &end, 10);
+  return *text >= '0' && *text <= '9' && *end == '\0' && errno == 0 && out >= low && out <= high;
+}
+
+bool ParsePercent(const char *text, double &out)
+{
+  char *end;
+  out = std::strtod(text, &end);
+  return end != text && *end == '\0' && out >= 0 && out <= 100;
+}
+
+bool ParseMilliseconds(const char *text, double &out)
+{
+  char *end;
+  out = std::strtod(text, &end);
+  return end != text && *end == '\0' && out >= 0 && out <= 10000;
+}
+
+bool ParsePeer(const char *text, SampleSettings &firmware)
+{
+  const char *colon = std::strrchr(text, ':');
+  unsigned long port;
+  if (colon == nullptr || !ParseNumber(colon + 1, 1, 65535, port)) return false;
+  const std::string address(text, colon);
+  if (!ParseAddress(address.c_str(), firmware.ConnectAddr)) return false;
+  firmware.ConnectPort = static_cast<UINT16>(port);
+  firmware.Connect = 1;
+  return true;
+}
+
+bool ParseKeepAlive(const char *text, SampleSettings &firmware)
+{
+  unsigned long idle, interval, count;
+  char tail;
+  if (std::sscanf(text, "%lu,%lu,%lu%c", &idle, &interval, &count, &tail) != 3) return false;
+  if (idle == 0 || interval == 0 || count == 0 || idle > 86400 || interval > 8388 || count > 255) return false;
+  firmware.KeepAlive = 1;
+  firmware.KeepIdleMs = static_cast<UINT32>(idle * kMsPerSecond);
+  firmware.KeepIntervalMs = static_cast<UINT32>(interval * kMsPerSecond);
+  firmware.KeepCount = static_cast<UINT32>(count);
+  return true;
+}
+
 }  // namespace
 
 std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
 {
+  SampleSettings &firmware = options.firmware;
+  const std::uint8_t mask[4] = {255, 255, 255, 0};
+  const std::uint8_t mac[6] = {0x02, 0x00, 0x5A, 0x4D, 0x07, 0x40};
+  std::memcpy(firmware.Mask, mask, sizeof mask);
+  std::memcpy(firmware.Mac, mac, sizeof mac);
+  firmware.Ping = 1;
+  firmware.RingBytes = SAMPLE_RING_MAX;
   bool haveIp = false;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name == "--no-ping") {
-      options.ping = false;
+      firmware.Ping = 0;
+      continue;
+    }
+    if (name == "--baseline-lwip") {
+      firmware.BaselineLwip = 1;
+      continue;
+    }
+    if (name == "--zero-copy") {
+      firmware.ZeroCopy = 1;
       continue;
     }
     if (i + 1 == argc) return name + " needs a value";
     const char *value = argv[++i];
     bool ok = true;
+    unsigned long number = 0;
     if (name == "--tap") {
       options.tap = value;
     } else if (name == "--ip") {
-      ok = haveIp = ParseAddress(value, options.ip);
+      ok = haveIp = ParseAddress(value, firmware.Ip);
     } else if (name == "--mask") {
-      ok = ParseAddress(value, options.mask);
+      ok = ParseAddress(value, firmware.Mask);
     } else if (name == "--gw") {
-      ok = ParseAddress(value, options.gateway);
+      ok = ParseAddress(value, firmware.Gateway);
     } else if (name == "--mac") {
-      ok = ParseMac(value, options.mac);
-    } else if (name == "--phy-control") {
-      options.phyControl = value;
+      ok = ParseMac(value, firmware.Mac);
+    } else if (name == "--control" || name == "--phy-control") {
+      options.control = value;
+    } else if (name == "--connect") {
+      ok = ParsePeer(value, firmware);
+    } else if (name == "--pcap") {
+      options.pcap = value;
+    } else if (name == "--wire-loss") {
+      ok = ParsePercent(value, options.wire.lossPercent);
+    } else if (name == "--wire-reorder") {
+      ok = ParsePercent(value, options.wire.reorderPercent);
+    } else if (name == "--wire-delay") {
+      ok = ParseMilliseconds(value, options.wire.delayMs);
+    } else if (name == "--wire-seed") {
+      ok = ParseNumber(value, 0, ~0ul, number);
+      options.wire.seed = number;
+    } else if (name == "--ring") {
+      ok = ParseNumber(value, 1, SAMPLE_RING_MAX, number);
+      firmware.RingBytes = static_cast<UINT32>(number);
+    } else if (name == "--keepalive") {
+      ok = ParseKeepAlive(value, firmware);
     } else {
       return "unknown option " + name;
     }
@@ -65,6 +156,8 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
   }
   if (options.tap.empty()) return "--tap is required";
   if (!haveIp) return "--ip is required";
+  if (firmware.BaselineLwip && (firmware.Connect || firmware.ZeroCopy))
+    return "--connect and --zero-copy are the socket library's: not with --baseline-lwip";
   return "";
 }
 

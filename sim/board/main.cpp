@@ -1,27 +1,34 @@
 // zm740-board: the sample firmware on the virtual board, on a TAP segment.
 #include "Board.h"
 #include "BoardOptions.h"
+#include "ControlFifo.h"
 #include "EthernetIrq.h"
 #include "MacDma.h"
-#include "PhyControl.h"
+#include "PcapWriter.h"
+#include "PoolUse.h"
 #include "SampleFirmware.h"
 #include "TapPort.h"
 #include "TickTimer.h"
 
-#include "Debug.h"
 #include "zm740sock/zm740sock.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::uint32_t kTickMs = 5;
-constexpr long kPassPauseNs = 500000;
+// Only an idle pass sleeps, and briefly: busy, the loop spins.
+constexpr long kIdlePauseNs = 50000;
+constexpr long kSettleNs = 3000000000;
+constexpr long kSettlePassNs = 1000000;
 
 std::atomic<bool> Stop{false};
 
@@ -30,9 +37,24 @@ void OnStop(int)
   Stop = true;
 }
 
-void ToTerminal(std::uint8_t byte, void *)
+// UART1's bytes reach standard output a line at a time: one write per line,
+// not per character, keeps the main loop's printing short.
+struct TerminalLine {
+  char bytes[256];
+  std::size_t length;
+};
+
+void FlushTerminal(TerminalLine &line)
 {
-  [[maybe_unused]] ssize_t n = write(1, &byte, 1);
+  [[maybe_unused]] ssize_t n = write(1, line.bytes, line.length);
+  line.length = 0;
+}
+
+void ToTerminal(std::uint8_t byte, void *context)
+{
+  TerminalLine &line = *static_cast<TerminalLine *>(context);
+  line.bytes[line.length++] = static_cast<char>(byte);
+  if (byte == '\n' || line.length == sizeof line.bytes) FlushTerminal(line);
 }
 
 // The C library's output reaches the chip through fputc, one character each.
@@ -40,6 +62,48 @@ ssize_t ThroughFputc(void *, const char *text, size_t length)
 {
   for (size_t i = 0; i < length; ++i) fputc(static_cast<unsigned char>(text[i]), stdout);
   return static_cast<ssize_t>(length);
+}
+
+// The chip answers an interrupt within microseconds; a thread of an ordinary
+// host process may wait milliseconds for a core, and the MAC's receive FIFO
+// overflows meanwhile. So the board's threads (which inherit this) run under
+// the real-time policy where the host allows it and has a second core; the
+// kernel's real-time throttling still leaves the peer its share.
+void AskForRealTime()
+{
+  // On a single core the spinning main loop would leave the peer nothing.
+  if (sysconf(_SC_NPROCESSORS_ONLN) < 2) return;
+  const struct sched_param lowest = {sched_get_priority_min(SCHED_FIFO)};
+  if (sched_setscheduler(0, SCHED_FIFO, &lowest) != 0)
+    std::fprintf(stderr, "zm740-board: no real-time scheduling (%s): frames may be lost while it waits for a core\n",
+                 std::strerror(errno));
+}
+
+// What is under way when the board is told to stop (a last acknowledgement,
+// lwIP's TCP timer running down after the last connection) may finish before
+// the pools are counted, within a bound: what stays in use after it is held.
+void SettlePools(unsigned atStart)
+{
+  const struct timespec pass = {0, kSettlePassNs};
+  for (long waited = 0; waited < kSettleNs && board::PoolEntriesInUse() != atStart; waited += kSettlePassNs) {
+    SamplePass();
+    nanosleep(&pass, nullptr);
+  }
+}
+
+void PrintPools(unsigned atStart)
+{
+  std::printf("pools: in use %u, at start %u\n", board::PoolEntriesInUse(), atStart);
+}
+
+void RunCommand(const board::FirmwareCommand &command, unsigned poolsAtStart)
+{
+  switch (command.kind) {
+  case board::FirmwareCommand::kDisconnect: SampleDisconnectAll(); break;
+  case board::FirmwareCommand::kReset: SampleResetAll(); break;
+  case board::FirmwareCommand::kUdpSend: SampleUdpSend(command.address, command.port, command.length); break;
+  case board::FirmwareCommand::kPools: PrintPools(poolsAtStart); break;
+  }
 }
 
 }  // namespace
@@ -52,36 +116,53 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "zm740-board: %s\n%s", problem.c_str(), board::kBoardUsage);
     return 2;
   }
+  AskForRealTime();
   sim::Board *chip = sim::StartBoard();
   if (chip == nullptr) {
     std::fprintf(stderr, "zm740-board: cannot map the chip's addresses in this process\n");
     return 1;
   }
-  chip->uart.SetSink(ToTerminal, nullptr);
+  static TerminalLine terminal;
+  chip->uart.SetSink(ToTerminal, &terminal);
   cookie_io_functions_t uart = {nullptr, ThroughFputc, nullptr, nullptr};
   FILE *console = fopencookie(nullptr, "w", uart);
   setvbuf(console, nullptr, _IONBF, 0);
   stdout = console;
 
-  sim::TapPort tap(chip->mac, options.tap);
+  std::unique_ptr<sim::PcapWriter> capture;
+  if (!options.pcap.empty()) {
+    capture = std::make_unique<sim::PcapWriter>(options.pcap);
+    if (!capture->error().empty()) {
+      std::fprintf(stderr, "zm740-board: %s\n", capture->error().c_str());
+      return 1;
+    }
+  }
+  sim::TapPort tap(chip->mac, options.tap, options.wire, capture.get());
   if (!tap.error().empty()) {
     std::fprintf(stderr, "zm740-board: %s\n", tap.error().c_str());
     return 1;
   }
-  std::unique_ptr<board::PhyControl> phy;
-  if (!options.phyControl.empty()) phy = std::make_unique<board::PhyControl>(chip->mac, options.phyControl);
+  std::unique_ptr<board::ControlFifo> control;
+  if (!options.control.empty())
+    control = std::make_unique<board::ControlFifo>(chip->mac, options.control, SamplePatternBytes());
   sim::MacDma dma(chip->mac);
   sim::ConnectEthernetIrq(chip->mac, ZM740NET_ETHIsr);
   sim::StartTickTimer(ZM740NET_TimeIsr, kTickMs);
   std::signal(SIGTERM, OnStop);
   std::signal(SIGINT, OnStop);
 
-  board::FirmwareStart(options);
-  const struct timespec pause = {0, kPassPauseNs};
+  SampleStart(&options.firmware);
+  const unsigned poolsAtStart = board::PoolEntriesInUse();
+  const struct timespec pause = {0, kIdlePauseNs};
   while (!Stop) {
-    board::FirmwarePass();
-    nanosleep(&pause, nullptr);
+    const bool workLeft = SamplePass() != 0;
+    board::FirmwareCommand command;
+    while (control != nullptr && control->Take(command)) RunCommand(command, poolsAtStart);
+    if (!workLeft && chip->mac.FramesWaiting() == 0) nanosleep(&pause, nullptr);
   }
+  SettlePools(poolsAtStart);
+  PrintPools(poolsAtStart);
+  FlushTerminal(terminal);
   sim::StopTickTimer();
   std::fprintf(stderr, "zm740-board: %u frames arrived, %u lost to a full receive FIFO\n", chip->mac.FramesArrived(),
                chip->mac.FramesLost());

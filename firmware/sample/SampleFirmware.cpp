@@ -1,0 +1,143 @@
+/* The sample firmware's frame: start, the main loop's pass with the board's
+ * own events (PHY, unreachable reports), and the commands, each handed to the
+ * socket-library services or to their lwIP twins. */
+#include "SampleFirmware.h"
+
+#include "Debug.h"
+#include "LwipServices.h"
+#include "Pattern.h"
+#include "SockServices.h"
+#include "zm740sock/zm740sock.h"
+
+#include "ZM740Netif.h"
+#include "lwip/etharp.h"
+
+#include <stdio.h>
+
+namespace {
+
+bool Baseline;
+
+const char *PhyText(UINT8 code)
+{
+  switch (code) {
+  case PHY_STAT_LINK_DOWN: return "link down";
+  case PHY_STAT_10_FULL: return "10 Mbit/s full duplex";
+  case PHY_STAT_10_HALF: return "10 Mbit/s half duplex";
+  case PHY_STAT_100_FULL: return "100 Mbit/s full duplex";
+  case PHY_STAT_100_HALF: return "100 Mbit/s half duplex";
+  default: return "unknown";
+  }
+}
+
+void ReportUnreachable()
+{
+  // UnreachArg2 is the refused datagram's destination as it lay in memory.
+  const UINT32 destination = ZM740Inf.UnreachArg2;
+  printf("unreachable report: code %lu, to %s port %lu from port %lu\n", static_cast<unsigned long>(ZM740Inf.UnreachArg1),
+         ZM740NET_Ntoa(reinterpret_cast<const UINT8 *>(&destination)), static_cast<unsigned long>(ZM740Inf.UnreachArg3),
+         static_cast<unsigned long>(ZM740Inf.UnreachArg4));
+}
+
+// The library drops a datagram to a next hop it has not resolved: the gateway
+// (the usual peer) is asked for its hardware address from the start, again
+// every 100 ms until it answers (a peer whose link has just come up may not
+// answer the first request), at most 50 times.
+constexpr UINT32 kGatewayAskEveryMs = 100;
+constexpr UINT32 kGatewayAsks = 50;
+
+struct GatewayResolution {
+  ip4_addr_t address;
+  UINT32 asksLeft;
+  UINT32 nextAsk;  // LocalTime
+};
+
+GatewayResolution Gateway;
+
+bool GatewayResolved()
+{
+  struct eth_addr *hardware;
+  const ip4_addr_t *entry;
+  return etharp_find_addr(&ZM740NetIf, &Gateway.address, &hardware, &entry) >= 0;
+}
+
+void ResolveGateway()
+{
+  if (Gateway.asksLeft == 0 || static_cast<INT32>(LocalTime - Gateway.nextAsk) < 0) return;
+  if (GatewayResolved()) {
+    Gateway.asksLeft = 0;
+    return;
+  }
+  etharp_request(&ZM740NetIf, &Gateway.address);
+  --Gateway.asksLeft;
+  Gateway.nextAsk = LocalTime + kGatewayAskEveryMs;
+}
+
+void ReportBoardEvents()
+{
+  const UINT8 events = ZM740NET_GetGlobalInt();
+  if (events & GINT_PHY_CHANGE) {
+    const UINT8 code = ZM740NET_GetPHYStatus();
+    printf("PHY change: %u (%s)\n", code, PhyText(code));
+  }
+  if (events & GINT_UNREACH) ReportUnreachable();
+}
+
+}  // namespace
+
+extern "C" void SampleStart(const SampleSettings *settings)
+{
+  Uart_Debug_Init();
+  Baseline = settings->BaselineLwip != 0;
+  if (Baseline) {
+    LwipStart(settings);
+  } else {
+    SockStart(settings);
+  }
+  IP4_ADDR(&Gateway.address, settings->Gateway[0], settings->Gateway[1], settings->Gateway[2], settings->Gateway[3]);
+  Gateway.asksLeft = ip4_addr_isany_val(Gateway.address) ? 0 : kGatewayAsks;
+  Gateway.nextAsk = LocalTime;
+  ResolveGateway();
+  printf("zm740-board: %s up, ping %s\n", ZM740NET_Ntoa(settings->Ip), settings->Ping ? "answered" : "ignored");
+}
+
+extern "C" UINT8 SamplePass(void)
+{
+  const bool workLeft = Baseline ? LwipPass() : SockPass();
+  ResolveGateway();
+  ReportBoardEvents();
+  return workLeft ? 1 : 0;
+}
+
+extern "C" void SampleDisconnectAll(void)
+{
+  if (Baseline) {
+    LwipDisconnectAll();
+  } else {
+    SockDisconnectAll();
+  }
+}
+
+extern "C" void SampleResetAll(void)
+{
+  if (Baseline) {
+    LwipResetAll();
+  } else {
+    SockResetAll();
+  }
+}
+
+extern "C" void SampleUdpSend(const UINT8 *addr, UINT16 port, UINT32 len)
+{
+  // The persistent send is the socket library's: the lwIP twin has none.
+  if (Baseline) {
+    printf("udp-send: not served by the lwIP baseline\n");
+    return;
+  }
+  SockUdpSend(addr, port, len);
+}
+
+extern "C" UINT32 SamplePatternBytes(void)
+{
+  return kPatternBytes;
+}

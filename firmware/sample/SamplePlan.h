@@ -1,0 +1,53 @@
+/* How the sample firmware spends the chip's 96 KiB of RAM on sockets.
+ *
+ * Taken before the firmware (arm preset, MinSizeRel, .data + .bss as built
+ * with today's lwipopts.h):
+ *   lwIP: pools, 16 KiB heap, 24 TCP blocks  35227
+ *   interface layer                           2292
+ *   its frame path over the MAC driver       12176  (8 received-frame slots)
+ *   MAC DMA area                              5336
+ *   socket library                             152
+ *   MAC driver                                  81
+ *                                            55264
+ * Stack (interrupts included) and the C library's records: 3072.
+ * Left for the firmware: 98304 - 55264 - 3072 = 39968 bytes.
+ *
+ * The firmware's own records take under 1.25 KiB and UDP echo's ring one whole
+ * datagram (1472); the rest is the ring arena (37216 bytes): each TCP
+ * connection's ring is cut from it, and with --zero-copy the source's two
+ * send buffers (2920). So the connection slots follow the ring size:
+ *   ring 5840 (default): 6 connections (5 with zero-copy)
+ *   ring 1460: 23, ring 512: 23 (lwIP's 24 TCP blocks, less one)
+ * plus the four service slots: 10 of the 31 slots by default. A connection
+ * slot is kept below lwIP's block count so that a connection beyond the slots
+ * still gets a block and is reset by the library, not ignored. */
+#ifndef SAMPLE_PLAN_H
+#define SAMPLE_PLAN_H
+
+#include "SampleFirmware.h"
+
+#include "lwip/opt.h"
+
+constexpr UINT32 kChipRam = 96 * 1024;
+constexpr UINT32 kRamBeforeFirmware = 55264;
+constexpr UINT32 kStackReserve = 3072;
+constexpr UINT32 kFirmwareRamBudget = kChipRam - kRamBeforeFirmware - kStackReserve;
+constexpr UINT32 kRecordsReserve = 1280;
+
+/* Slots 0-3, taken first and never given up. */
+enum ServiceSlot : UINT8 { kEchoListenSlot, kDiscardListenSlot, kSourceListenSlot, kUdpEchoSlot, kServiceSlots };
+constexpr UINT32 kMostSlots = 31;
+
+constexpr UINT32 kUdpRingBytes = 1472;  /* the largest datagram without fragments */
+constexpr UINT32 kSegmentBytes = 1460;  /* one segment: the unit of a zero-copy send */
+constexpr UINT32 kZeroCopyBuffers = 2;
+constexpr UINT32 kRingArenaBytes = kFirmwareRamBudget - kUdpRingBytes - kRecordsReserve;
+
+constexpr UINT32 kMostConnections =
+    MEMP_NUM_TCP_PCB - 1 < kMostSlots - kServiceSlots ? MEMP_NUM_TCP_PCB - 1 : kMostSlots - kServiceSlots;
+
+/* Received frames queued per pass and transmit descriptors of the MAC. */
+constexpr UINT32 kRxQueueEntries = 8;
+constexpr UINT32 kTxDescriptors = 8;
+
+#endif
