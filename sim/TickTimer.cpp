@@ -15,9 +15,12 @@ std::uint32_t PeriodMs;
 timer_t Timer;
 bool Running;
 
+// A signal delivered late stands for every period that ran out meanwhile
+// (the kernel merges them): the chip's clock must not fall behind the wall's.
 void OnTick(int)
 {
-  Vector(PeriodMs);
+  const int merged = timer_getoverrun(Timer);
+  Vector(PeriodMs * (1u + static_cast<std::uint32_t>(merged > 0 ? merged : 0)));
 }
 
 }  // namespace

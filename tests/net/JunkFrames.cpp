@@ -1,5 +1,8 @@
 // Sends junk at a host on an Ethernet segment: random bytes, and frames to
 // its address whose ARP and IPv4 headers are cut short or filled at random.
+// As fast as the board takes them: a TAP device drops what its reader has not
+// taken yet, so the sender backs off whenever the device reports a drop and
+// goes on until COUNT frames have been handed over.
 // usage: zm740-junk IFNAME COUNT XX:XX:XX:XX:XX:XX
 #include <arpa/inet.h>
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <random>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -17,7 +21,8 @@ namespace {
 
 constexpr std::size_t kHeader = 14;
 constexpr std::size_t kMaxFrame = 1514;
-constexpr useconds_t kPauseUs = 300;
+constexpr int kBurst = 16;
+constexpr useconds_t kBackOffUs = 200;
 
 std::vector<unsigned char> JunkFrame(std::mt19937 &random, const unsigned char target[6])
 {
@@ -34,6 +39,18 @@ std::vector<unsigned char> JunkFrame(std::mt19937 &random, const unsigned char t
   frame[13] = type & 0xFF;
   if (kind == 1 && length > kHeader) frame[kHeader] = 0x45;  // an IPv4 header that claims what it likes
   return frame;
+}
+
+// Frames the device could not hand to its reader, so far.
+long DroppedAt(const char *device)
+{
+  const std::string path = std::string("/sys/class/net/") + device + "/statistics/tx_dropped";
+  FILE *f = std::fopen(path.c_str(), "r");
+  long dropped = 0;
+  if (f == nullptr) return 0;
+  if (std::fscanf(f, "%ld", &dropped) != 1) dropped = 0;
+  std::fclose(f);
+  return dropped;
 }
 
 }  // namespace
@@ -62,14 +79,29 @@ int main(int argc, char **argv)
     return 1;
   }
   std::mt19937 random(740);
-  long sent = 0;
-  for (long i = 0; i < count; ++i) {
-    const std::vector<unsigned char> frame = JunkFrame(random, target);
-    std::memcpy(to.sll_addr, frame.data(), 6);
-    if (sendto(s, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to) > 0) ++sent;
-    usleep(kPauseUs);  // about the pace at which the board takes frames in
+  const long droppedBefore = DroppedAt(argv[1]);
+  long sent = 0, dropped = 0, refused = 0;
+  while (sent - dropped < count) {
+    for (int i = 0; i < kBurst && sent - dropped < count; ++i) {
+      const std::vector<unsigned char> frame = JunkFrame(random, target);
+      std::memcpy(to.sll_addr, frame.data(), 6);
+      if (sendto(s, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to) > 0) {
+        ++sent;
+      } else if (++refused > count) {
+        std::perror("sendto");
+        return 1;
+      } else {
+        usleep(kBackOffUs);
+      }
+    }
+    const long nowDropped = DroppedAt(argv[1]) - droppedBefore;
+    if (nowDropped != dropped) {
+      dropped = nowDropped;
+      usleep(kBackOffUs);
+    }
   }
-  std::printf("%ld junk frames sent\n", sent);
+  std::printf("%ld junk frames handed to the board (%ld more dropped by the device while it was busy)\n",
+              sent - dropped, dropped);
   close(s);
-  return sent == count ? 0 : 1;
+  return 0;
 }
