@@ -14,8 +14,8 @@
  *
  * The firmware's own records take under 1.25 KiB and UDP echo's ring one whole
  * datagram (1472); the rest is the ring arena (37216 bytes): each TCP
- * connection's ring is cut from it, and with --zero-copy the source's two
- * send buffers (2920). So the connection slots follow the ring size:
+ * connection's ring is cut from it, and with --zero-copy the source's four
+ * send buffers (4 x 1460). So the connection slots follow the ring size:
  *   ring 5840 (default): 6 connections (5 with zero-copy)
  *   ring 1460: 23, ring 512: 23 (lwIP's 24 TCP blocks, less one)
  * plus the four service slots: 10 of the 31 slots by default. A connection
@@ -40,7 +40,7 @@ constexpr UINT32 kMostSlots = 31;
 
 constexpr UINT32 kUdpRingBytes = 1472;  /* the largest datagram without fragments */
 constexpr UINT32 kSegmentBytes = 1460;  /* one segment: the unit of a zero-copy send */
-constexpr UINT32 kZeroCopyBuffers = 2;
+constexpr UINT32 kZeroCopyBuffers = 4;  /* TCP_SND_BUF: the send buffer is never the limit */
 constexpr UINT32 kRingArenaBytes = kFirmwareRamBudget - kUdpRingBytes - kRecordsReserve;
 
 constexpr UINT32 kMostConnections =

@@ -44,7 +44,7 @@ wire_up() {
 start_board() {
   local board=$1
   shift
-  [ -e /sys/class/net/$tap ] || wire_up
+  ip link show $tap >/dev/null 2>&1 || wire_up
   "$board" --tap $tap --ip $board_ip --mask 255.255.255.0 --gw $linux_ip --mac $board_mac \
     --control "$work/control" "$@" >"$work/board.out" 2>&1 &
   board_pid=$!
