@@ -268,36 +268,36 @@ def tcp_segments(port):
             if seg.protocol == capture.IP_PROTO_TCP and seg.src == BOARD_IP and seg.sport == port]
 
 
-def case_close_disconnect():
+def board_ends(command, by_reset):
+    """The board ends a discard connection on `command`: with a reset or a FIN,
+    as Linux's socket and the capture both show."""
     mark = len(board_lines())
     with connect(DISCARD) as s:
         connected_slot(DISCARD, mark)
-        control('disconnect')
-        check(readable(s, 5), 'the board\'s disconnect did not reach Linux within 5 s')
-        check(s.recv(1) == b'', 'the board\'s disconnect did not end the stream')
         sport = s.getsockname()[1]
+        control(command)
+        check(readable(s, 5), f'the board\'s {command} did not reach Linux within 5 s')
+        try:
+            data = s.recv(1)
+        except ConnectionResetError:
+            data = None
+    if by_reset:
+        check(data is None, f'the stream went on after {command} (read {data!r})')
+    else:
+        check(data == b'', f'{command} did not end the stream in order (read {data!r})')
     time.sleep(0.3)
-    mine = [seg for seg in tcp_segments(DISCARD) if seg.dport == sport]
-    check(any(seg.flags & capture.TCP_FIN for seg in mine), 'no FIN from the board in the capture')
-    check(not any(seg.flags & capture.TCP_RST for seg in mine), 'the board sent a reset on an orderly disconnect')
+    flags = [seg.flags for seg in tcp_segments(DISCARD) if seg.dport == sport]
+    wanted, unwanted = (capture.TCP_RST, capture.TCP_FIN) if by_reset else (capture.TCP_FIN, capture.TCP_RST)
+    check(any(f & wanted for f in flags), f'{command}: the capture has no {"RST" if by_reset else "FIN"} from the board')
+    check(not any(f & unwanted for f in flags), f'{command}: the board also sent {"FIN" if by_reset else "RST"}')
+
+
+def case_close_disconnect():
+    board_ends('disconnect', by_reset=False)
 
 
 def case_close_reset():
-    mark = len(board_lines())
-    with connect(DISCARD) as s:
-        connected_slot(DISCARD, mark)
-        sport = s.getsockname()[1]
-        control('reset')
-        check(readable(s, 5), 'the board\'s reset did not reach Linux within 5 s')
-        try:
-            data = s.recv(1)
-            raise Failure(f'the stream went on after close mode 1 (read {data!r})')
-        except ConnectionResetError:
-            pass
-    time.sleep(0.3)
-    mine = [seg for seg in tcp_segments(DISCARD) if seg.dport == sport]
-    check(any(seg.flags & capture.TCP_RST for seg in mine), 'no reset from the board in the capture')
-    check(not any(seg.flags & capture.TCP_FIN for seg in mine), 'the board sent a FIN before its reset')
+    board_ends('reset', by_reset=True)
 
 
 def case_peer_close():
