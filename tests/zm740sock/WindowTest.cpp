@@ -150,4 +150,39 @@ TEST_F(WindowChangeTest, AcceptedConnectionTakesAMegabyteOnceItHasARing)
   tcp_abort(peer);
 }
 
+// Reading an emptied ring reopens the window at once, even while Nagle's
+// rule holds back a short piece of ours behind one the peer has not yet
+// acknowledged (its acknowledgement is delayed: this test's clock stands).
+TEST_F(WindowChangeTest, EmptiedRingIsAnnouncedWhileNagleHoldsOurData)
+{
+  static std::uint8_t ring[1000];
+  static const std::uint8_t first[10] = {1}, second[10] = {2};
+  PeerListen(8000);
+  const std::uint8_t id = Create(Template(PROTO_TCP, 7000, kPeerIp, 8000, ring, sizeof ring));
+  ASSERT_EQ(ZM740NET_SocketConnect(id), NET_OK);
+  Pump();
+  tcp_nagle_disable(Accepted());
+  PeerSender sender{Accepted(), 0, sizeof ring};
+  sender.Feed();
+  Pump();
+  ASSERT_EQ(SocketInf[id].RingCount, sizeof ring);
+
+  UINT32 len = sizeof first;
+  ASSERT_EQ(ZM740NET_SocketSend(id, first, &len), NET_OK);
+  Pump();
+  ASSERT_EQ(Accepted()->snd_wnd, 0) << "the first piece carries the full ring's window";
+  len = sizeof second;
+  ASSERT_EQ(ZM740NET_SocketSend(id, second, &len), NET_OK);
+  ASSERT_NE(Pcb(id)->unsent, nullptr) << "the second piece should wait for the first one's acknowledgement";
+
+  std::uint8_t out[sizeof ring];
+  len = sizeof out;
+  ASSERT_EQ(ZM740NET_SocketRecv(id, out, &len), NET_OK);
+  ASSERT_EQ(len, sizeof ring);
+  Pump();
+  EXPECT_EQ(Accepted()->snd_wnd, sizeof ring);
+  tcp_abort(Accepted());
+  Pump();
+}
+
 }  // namespace

@@ -99,6 +99,13 @@ extern "C" void ZM740LwipRetransmitNow(struct tcp_pcb *pcb)
   pcb->nrtx = retransmissions;
 }
 
+extern "C" void ZM740LwipAcknowledgeNow(struct tcp_pcb *pcb)
+{
+  tcp_ack_now(pcb);
+  tcp_output(pcb);
+  if (pcb->flags & TF_ACK_NOW) tcp_send_empty_ack(pcb);
+}
+
 namespace {
 
 // Moves the data of one zero-copy piece into lwIP's memory, in place in its chain.

@@ -55,6 +55,11 @@ UINT8 ZM740LwipFinWait2Expired(const struct tcp_pcb *pcb);
  * live connection). Nothing when nothing is unacknowledged. */
 void ZM740LwipRetransmitNow(struct tcp_pcb *pcb);
 
+/* Acknowledges now, with the current window: lwIP's output leaves an asked-for
+ * acknowledgement unsent while Nagle's rule holds back queued data, so a
+ * reopened window would wait for the peer's delayed acknowledgement. */
+void ZM740LwipAcknowledgeNow(struct tcp_pcb *pcb);
+
 /* 1.3 copied zero-copy data when it queued a packet; 2.x keeps referring to
  * the caller's buffer. Copies what the queued segments of `pcb` still refer
  * to into lwIP's memory; 0 when that memory ran out. */

@@ -171,10 +171,7 @@ extern "C" UINT8 tcp_recved_socket(struct tcp_pcb *pcb, UINT16 window)
   pcb->rcv_ann_wnd = pcb->rcv_wnd;
   // Before the handshake there is no one to acknowledge: lwIP would send the
   // segment to no address. The window then goes out with the SYN.
-  if (pcb->state >= ESTABLISHED) {
-    tcp_set_flags(pcb, TF_ACK_NOW);
-    tcp_output(pcb);
-  }
+  if (pcb->state >= ESTABLISHED) ZM740LwipAcknowledgeNow(pcb);
   return 1;
 }
 
