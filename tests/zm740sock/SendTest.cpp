@@ -812,6 +812,39 @@ TEST_F(SendTcpTest, SendBeforeTheConnectionIsUpIsNotOpen)
   }
 }
 
+// The peer's end waits behind unread data: until the application has read
+// it, the connection still carries an answer, and our end follows that answer.
+TEST_F(SendTcpTest, DataBeforeThePeersEndIsAnsweredBeforeOurs)
+{
+  for (std::uint32_t flags : {0u, kCopy}) {
+    SCOPED_TRACE(flags);
+    Restart(kEightSockets, flags);
+    const std::uint8_t id = Connect();
+    struct tcp_pcb *peer = PeerEnd().pcb;
+    ASSERT_NE(peer, nullptr);
+    ASSERT_EQ(tcp_write(peer, "question", 8, TCP_WRITE_FLAG_COPY), ERR_OK);
+    ASSERT_EQ(tcp_shutdown(peer, 0, 1), ERR_OK);  // data and FIN; the peer still listens
+    Pump();
+    ASSERT_EQ(Pcb(id)->state, CLOSE_WAIT);
+    data_ = Pattern(10, 7);
+    std::uint32_t len = 10;
+    EXPECT_EQ(ZM740NET_SocketSend(id, data_.data(), &len), NET_OK);
+    EXPECT_EQ(len, 10u);
+    std::uint8_t question[8];
+    len = sizeof question;
+    ASSERT_EQ(ZM740NET_SocketRecv(id, question, &len), NET_OK);
+    EXPECT_EQ(len, 8u);
+    Settle();
+    EXPECT_TRUE(SameBytes(PeerEnd().got, data_));
+    EXPECT_EQ(PeerEnd().pcb, nullptr) << "our end did not follow the answer";
+    EXPECT_EQ(SocketInf[id].IntFlags & (SINT_DISCONNECT | SINT_TIMEOUT), unsigned(SINT_DISCONNECT));
+    Elapse(2 * TCP_MSL);  // the peer ended first: its block waits out TIME-WAIT
+    ExpectPoolsBack();
+    TearDown();
+    SetUp();
+  }
+}
+
 // --- The send callback and the unacknowledged list ---
 
 // Five segments held at once, two unsent and three unacknowledged, when the

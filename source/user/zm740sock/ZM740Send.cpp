@@ -93,10 +93,12 @@ UINT8 SendDatagrams(Datagram kind, UINT32 index, const UINT8 *data, UINT32 *len,
 }
 
 // Whether the slot still carries the connection the send began with.
+// After the peer's end (CLOSE-WAIT) the connection still carries ours: its
+// end waits behind the unread data, which the application may still answer.
 bool StillSending(UINT32 index, struct tcp_pcb *pcb, UINT8 generation)
 {
   return ZM740SlotGeneration(index) == generation && OpenAs(index, PROTO_TCP) && SocketInf[index].ConnPcb == pcb &&
-         pcb->state == ESTABLISHED;
+         (pcb->state == ESTABLISHED || pcb->state == CLOSE_WAIT);
 }
 
 }  // namespace
