@@ -14,6 +14,7 @@ import subprocess
 import sys
 import threading
 import time
+import traceback
 
 import capture
 
@@ -187,6 +188,19 @@ def open_until_refused(limit=40):
 def case_tcp_echo():
     with connect(ECHO) as s:
         echo(s, os.urandom(1 << 20))
+
+
+def case_echo_half_close():
+    """Linux sends and ends its side at once (as nc does): the board echoes all
+    of it after Linux's FIN, then ends its own side."""
+    data = os.urandom(100 * 1000)
+    with connect(ECHO) as s:
+        s.sendall(data)
+        s.shutdown(socket.SHUT_WR)
+        back, _ = receive_exactly(s, len(data))
+        check(back == data, 'the echo after our end differs')
+        check(readable(s, 5), 'the board did not end its side within 5 s of the echo')
+        check(s.recv(1) == b'', 'the board sent more than the echo')
 
 
 def case_tcp_echo_parallel():
@@ -431,6 +445,7 @@ def case_soak():
 
 CASES = {
     'tcp-echo': case_tcp_echo,
+    'echo-half-close': case_echo_half_close,
     'tcp-echo-parallel': case_tcp_echo_parallel,
     'udp-echo': case_udp_echo,
     'discard': case_discard,
@@ -454,8 +469,11 @@ def main():
     name = sys.argv[1]
     try:
         CASES[name]()
-    except (Failure, OSError) as error:
+    except Failure as error:
         print(f'FAIL: {name}: {error}')
+        return 1
+    except OSError:
+        print(f'FAIL: {name}: {traceback.format_exc()}')
         return 1
     return 0
 

@@ -83,7 +83,7 @@ case $case_name in
     peer $case_name
     stop_board_pools_back
     ;;
-  tcp-echo|udp-echo|discard|source|slots|close-disconnect|close-reset|peer-close|peer-reset| \
+  tcp-echo|echo-half-close|udp-echo|discard|source|slots|close-disconnect|close-reset|peer-close|peer-reset| \
   udp-persistent|arp-failure)
     board
     peer $case_name
