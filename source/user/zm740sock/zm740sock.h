@@ -292,7 +292,8 @@ UINT8 ZM740NET_SocketUdpSendTo(UINT8 index, const UINT8 *data, UINT32 *len, cons
  * a pass. Zero-copy data must stay unchanged until the peer acknowledged it
  * (ZM740NET_QueryUnack, the send callback's count); it is never sent from the
  * caller's buffer afterwards. NET_OK (*len may be short); 0x1A;
- * NET_ERR_NOT_OPEN (not established, or the connection ended meanwhile);
+ * NET_ERR_NOT_OPEN (not yet established, our end begun, or the connection
+ * ended meanwhile; after the peer's end sends go on until the ring is read);
  * NET_ERR_NO_MEMORY (send buffer full, zero-copy data larger than it);
  * lwIP's write error. */
 UINT8 SocketTcpSend(UINT8 index, const UINT8 *data, UINT32 *len);
