@@ -226,7 +226,9 @@ UINT8 ZM740NET_SetSocketTTL(UINT8 index, UINT8 ttl);
  * SocketInf; anything else gives 0): with `list` null their count; else
  * `size` bytes of `list` are zeroed and the first payload address of up to
  * size/4 (at most 255) segments stored, unsent first. With the zero-copy send
- * a caller buffer no entry points into is free again. Main loop. */
+ * lwIP may append a later piece to a segment still unsent, listed under that
+ * segment's first byte only: a caller buffer is free again once no entry
+ * points into it nor into a buffer handed over before it. Main loop. */
 UINT8 ZM740NET_QueryUnack(const ZM740SocketRecord *sock, UINT32 *list, UINT32 size);
 /* Sends every unacknowledged segment of an established connection again now;
  * does not count as a timeout. Nothing when nothing is unacknowledged. Main loop. */
