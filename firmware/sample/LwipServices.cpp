@@ -232,8 +232,10 @@ bool LwipPass()
   QuaryEthRxDma();
   ethernetif_input(&ZM740NetIf);
   LwIPPeriodicHandle();
+  // Work is left only where the send buffer has room: a full one waits for
+  // an acknowledgement, which comes with an interrupt.
   for (const RawConnection &c : Connections) {
-    if (c.pcb != nullptr && (c.pending != nullptr || c.role == Role::Source)) return true;
+    if (c.pcb != nullptr && (c.pending != nullptr || c.role == Role::Source) && tcp_sndbuf(c.pcb) != 0) return true;
   }
   return false;
 }

@@ -95,7 +95,7 @@ bool EchoCopying(UINT8 slot)
     UINT32 taken = asked;
     ZM740NET_SocketSend(slot, read, &taken);
     DropFromRing(slot, taken);
-    if (taken < asked) break;
+    if (taken < asked) return false;  // the send buffer is full: an acknowledgement frees it
   }
   return ZM740NET_SocketRecvLen(slot, nullptr) != 0;
 }
@@ -118,14 +118,20 @@ bool EchoByReference(UINT8 slot, StreamState *state)
     if (taken == 0) break;
     state->handedOver += taken;
   }
-  return count != 0;
+  // All handed over, or the library refuses more: what remains waits for an
+  // acknowledgement, which comes with an interrupt.
+  return false;
 }
 
-void SourceCopying(UINT8 slot, StreamState *state)
+/* True when the library took all that was offered: its send buffer may have
+ * room for more. */
+bool SourceCopying(UINT8 slot, StreamState *state)
 {
-  UINT32 taken = kPatternBytes - state->stream % kPatternPeriod;
+  const UINT32 offered = kPatternBytes - state->stream % kPatternPeriod;
+  UINT32 taken = offered;
   ZM740NET_SocketSend(slot, PatternAt(state->stream), &taken);
   state->stream += taken;
+  return taken == offered;
 }
 
 int LendBuffer()
@@ -139,6 +145,7 @@ int LendBuffer()
   return -1;
 }
 
+/* Lends buffers until none is free or the library refuses one. */
 void SourceByReference(UINT8 slot, StreamState *state)
 {
   // Buffers come back oldest first: a later one can be referred to only by
@@ -188,12 +195,12 @@ bool DiscardStep(UINT8 slot)
 bool SourceStep(UINT8 slot, StreamState *state)
 {
   DiscardStep(slot);  // what the peer sends to the source is dropped
-  if (SendBuffers != nullptr) {
-    SourceByReference(slot, state);
-  } else {
-    SourceCopying(slot, state);
-  }
-  return true;
+  if (SendBuffers == nullptr) return SourceCopying(slot, state);
+  SourceByReference(slot, state);
+  // Nothing more goes until an acknowledgement, which comes with an
+  // interrupt, frees a buffer: claimed work would keep the main loop from
+  // ever idling.
+  return false;
 }
 
 void StreamEnded(StreamState *state)
