@@ -77,3 +77,13 @@ echo "largest code (nm --size-sort, all members):"
 # SIGPIPE ends the pipeline (and the script, under pipefail).
 arm-none-eabi-nm -S --size-sort --radix=d -C "$archive" | awk '$3 ~ /^[tTrR]$/' | sort -k2,2nr \
   | awk 'NR <= 10 { size = $2 + 0; $1 = $2 = $3 = ""; sub(/^ +/, ""); printf "  %6d  %s\n", size, $0 }'
+
+# The whole sample image (firmware/chip): flash is code, constants and the
+# load image of .data; RAM is .data, .bss, the C library's heap and the
+# interrupt-mode stacks; the main (SVC) stack takes the RAM left.
+image=build/arm/bin/zm740-sample.elf
+read -r flash ram < <(arm-none-eabi-size -B "$image" | awk 'NR == 2 { print $1 + $2, $2 + $3 }')
+echo
+echo "== zm740-sample image (build/arm/bin/zm740-sample.elf) =="
+printf '%-34s %6d of %7d bytes  %s\n' "flash (1 MiB less the record page)" "$flash" 1048320 "$(verdict "$flash" 1048320)"
+printf '%-34s %6d of %7d bytes  %s, main stack %d\n' "RAM" "$ram" 98304 "$(verdict "$ram" 98304)" $((98304 - ram))

@@ -13,13 +13,18 @@ const char kBoardUsage[] =
     "                   [--no-ping] [--control FIFO] [--connect A.B.C.D:PORT] [--baseline-lwip]\n"
     "                   [--pcap FILE] [--wire-loss P] [--wire-reorder P] [--wire-delay MS]\n"
     "                   [--wire-seed N] [--ring BYTES] [--keepalive IDLE,INTERVAL,COUNT] [--zero-copy]\n"
+    "       zm740-board --image FILE --tap IFNAME [--ip A.B.C.D] [--mask M] [--gw G] [--mac ...]\n"
+    "                   [--pcap FILE] [--wire-...]\n"
     "Runs the sample firmware on the virtual board, wired to the TAP device IFNAME,\n"
     "until SIGTERM or SIGINT: TCP 7 echo, UDP 7 echo, TCP 9 discard, TCP 19 source.\n"
     "Lines written to FIFO (--phy-control is the same option) are commands:\n"
     "  down | 10half | 10full | 100half | 100full   the PHY's link\n"
     "  disconnect | reset                           every TCP connection, in order or by reset\n"
     "  udp-send A.B.C.D PORT LEN                    LEN pattern bytes from UDP port 7\n"
-    "  pools                                        lwIP's pool entries in use\n";
+    "  pools                                        lwIP's pool entries in use\n"
+    "With --image, the board's emulated chip runs FILE (Intel HEX if named .hex, else\n"
+    "a flat binary from address 0), with --ip/--mask/--gw/--mac written into its\n"
+    "configuration record (the image's defaults for those not given).\n";
 
 namespace {
 
@@ -89,6 +94,18 @@ bool ParseKeepAlive(const char *text, SampleSettings &firmware)
   return true;
 }
 
+enum NetworkOption { kIp, kMask, kGateway, kMac, kNetworkOptions };
+
+// The emulated chip's configuration record: what was given, the image's defaults for the rest.
+void ChooseImageConfig(const SampleSettings &firmware, const bool given[kNetworkOptions], emu::NetworkConfig &config)
+{
+  config = emu::kImageDefaults;
+  if (given[kIp]) std::memcpy(config.ip, firmware.Ip, sizeof config.ip);
+  if (given[kMask]) std::memcpy(config.mask, firmware.Mask, sizeof config.mask);
+  if (given[kGateway]) std::memcpy(config.gateway, firmware.Gateway, sizeof config.gateway);
+  if (given[kMac]) std::memcpy(config.mac, firmware.Mac, sizeof config.mac);
+}
+
 }  // namespace
 
 std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
@@ -100,9 +117,13 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
   std::memcpy(firmware.Mac, mac, sizeof mac);
   firmware.Ping = 1;
   firmware.RingBytes = SAMPLE_RING_MAX;
-  bool haveIp = false;
+  bool given[kNetworkOptions] = {};
+  std::string nativeOnly;  // an option of the native firmware, for --image's complaint
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
+    if (name != "--tap" && name != "--ip" && name != "--mask" && name != "--gw" && name != "--mac" &&
+        name != "--pcap" && name != "--image" && name.rfind("--wire-", 0) != 0)
+      nativeOnly = name;
     if (name == "--no-ping") {
       firmware.Ping = 0;
       continue;
@@ -122,13 +143,15 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
     if (name == "--tap") {
       options.tap = value;
     } else if (name == "--ip") {
-      ok = haveIp = ParseAddress(value, firmware.Ip);
+      ok = given[kIp] = ParseAddress(value, firmware.Ip);
     } else if (name == "--mask") {
-      ok = ParseAddress(value, firmware.Mask);
+      ok = given[kMask] = ParseAddress(value, firmware.Mask);
     } else if (name == "--gw") {
-      ok = ParseAddress(value, firmware.Gateway);
+      ok = given[kGateway] = ParseAddress(value, firmware.Gateway);
     } else if (name == "--mac") {
-      ok = ParseMac(value, firmware.Mac);
+      ok = given[kMac] = ParseMac(value, firmware.Mac);
+    } else if (name == "--image") {
+      options.image = value;
     } else if (name == "--control" || name == "--phy-control") {
       options.control = value;
     } else if (name == "--connect") {
@@ -155,7 +178,13 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
     if (!ok) return "bad value for " + name + ": " + value;
   }
   if (options.tap.empty()) return "--tap is required";
-  if (!haveIp) return "--ip is required";
+  if (!options.image.empty()) {
+    if (!nativeOnly.empty()) return nativeOnly + " is the native firmware's: not with --image";
+    options.writeConfig = given[kIp] || given[kMask] || given[kGateway] || given[kMac];
+    ChooseImageConfig(firmware, given, options.config);
+    return "";
+  }
+  if (!given[kIp]) return "--ip is required";
   if (firmware.BaselineLwip && (firmware.Connect || firmware.ZeroCopy))
     return "--connect and --zero-copy are the socket library's: not with --baseline-lwip";
   return "";

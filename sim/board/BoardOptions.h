@@ -1,6 +1,7 @@
 // The command line of zm740-board.
 #pragma once
 
+#include "ConfigRecord.h"
 #include "SampleFirmware.h"
 #include "WireFaults.h"
 
@@ -14,6 +15,10 @@ struct BoardOptions {
   std::string pcap;     // a capture file, or empty
   sim::WireSettings wire;
   SampleSettings firmware = {};
+  // --image: the chip's own image on the emulated chip instead of the native firmware.
+  std::string image;
+  bool writeConfig = false;  // with --image: --ip/--mask/--gw/--mac given, as `config`
+  emu::NetworkConfig config = {};
 };
 
 // Empty on success, else what is wrong with the command line.

@@ -2,9 +2,11 @@
 #include "Board.h"
 #include "BoardOptions.h"
 #include "ControlFifo.h"
+#include "EmulatedBoard.h"
 #include "EthernetIrq.h"
 #include "MacDma.h"
 #include "PcapWriter.h"
+#include "TerminalLine.h"
 #include "PoolUse.h"
 #include "SampleFirmware.h"
 #include "TapPort.h"
@@ -37,25 +39,6 @@ void OnStop(int)
   Stop = true;
 }
 
-// UART1's bytes reach standard output a line at a time: one write per line,
-// not per character, keeps the main loop's printing short.
-struct TerminalLine {
-  char bytes[256];
-  std::size_t length;
-};
-
-void FlushTerminal(TerminalLine &line)
-{
-  [[maybe_unused]] ssize_t n = write(1, line.bytes, line.length);
-  line.length = 0;
-}
-
-void ToTerminal(std::uint8_t byte, void *context)
-{
-  TerminalLine &line = *static_cast<TerminalLine *>(context);
-  line.bytes[line.length++] = static_cast<char>(byte);
-  if (byte == '\n' || line.length == sizeof line.bytes) FlushTerminal(line);
-}
 
 // The C library's output reaches the chip through fputc, one character each.
 ssize_t ThroughFputc(void *, const char *text, size_t length)
@@ -117,13 +100,16 @@ int main(int argc, char **argv)
     return 2;
   }
   AskForRealTime();
+  if (!options.image.empty())
+    return emu::RunEmulatedBoard({options.image, options.tap, options.pcap, options.wire, options.writeConfig,
+                                  options.config});
   sim::Board *chip = sim::StartBoard();
   if (chip == nullptr) {
     std::fprintf(stderr, "zm740-board: cannot map the chip's addresses in this process\n");
     return 1;
   }
-  static TerminalLine terminal;
-  chip->uart.SetSink(ToTerminal, &terminal);
+  static sim::TerminalLine terminal;
+  chip->uart.SetSink(sim::ToTerminal, &terminal);
   cookie_io_functions_t uart = {nullptr, ThroughFputc, nullptr, nullptr};
   FILE *console = fopencookie(nullptr, "w", uart);
   setvbuf(console, nullptr, _IONBF, 0);
@@ -162,7 +148,7 @@ int main(int argc, char **argv)
   }
   SettlePools(poolsAtStart);
   PrintPools(poolsAtStart);
-  FlushTerminal(terminal);
+  sim::FlushTerminal(terminal);
   sim::StopTickTimer();
   std::fprintf(stderr, "zm740-board: %u frames arrived, %u lost to a full receive FIFO\n", chip->mac.FramesArrived(),
                chip->mac.FramesLost());

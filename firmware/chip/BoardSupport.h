@@ -1,0 +1,40 @@
+/* Board support: the one place that knows how the board's interrupts are
+ * wired and how the core waits. This board: IRQ is the MAC's Ethernet line
+ * (level, held while the MAC has an enabled event pending), FIQ a 1 ms tick;
+ * no interrupt controller sits between them and the core. A board wired
+ * otherwise (a timer to program, a controller to acknowledge) replaces
+ * BoardSupport.cpp and keeps these calls. Valid as C and C++. */
+#ifndef BOARDSUPPORT_H
+#define BOARDSUPPORT_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Unmasks IRQ and FIQ in CPSR (clears its I and F bits); before it both
+ * stay masked as reset left them. Call before the network starts: the MAC
+ * driver's sends wait for its transmit interrupt or the tick, and the MAC
+ * raises nothing until its driver enables its events. Main loop, once. */
+void BoardEnableInterrupts(void);
+
+/* Sleeps the core until an interrupt is pending (CP15 wait for interrupt),
+ * then returns after the interrupt has been served. An interrupt served just
+ * before the call does not end the wait: the next tick does, within 1 ms.
+ * Main loop. */
+void BoardIdle(void);
+
+/* Called by the start-up code's IRQ entry in IRQ mode, IRQ masked (the
+ * tick's FIQ may still come in): serves the Ethernet interrupt. Interrupt
+ * only. */
+void BoardIrqHandler(void);
+
+/* Called by the start-up code's FIQ entry in FIQ mode, IRQ and FIQ masked:
+ * counts one millisecond, whatever number of ticks elapsed since the last.
+ * Interrupt only. */
+void BoardFiqHandler(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

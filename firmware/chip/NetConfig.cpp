@@ -1,0 +1,68 @@
+/* The configuration record's rules: marker, checksum, defaults. */
+#include "NetConfig.h"
+
+#include <string.h>
+
+namespace {
+
+constexpr unsigned kWordsSummed = 6;  // words 0-5; word 6 is the checksum
+constexpr UINT8 kErasedByte = 0xFF;
+
+const NetConfig kDefaults = {
+  {192, 168, 1, 200},
+  {255, 255, 255, 0},
+  {192, 168, 1, 1},
+  {0x02, 0x00, 0x5A, 0x4D, 0x07, 0x40},
+};
+
+// Byte by byte: flash may hold the record at any address a caller gives.
+UINT32 LittleEndianWord(const UINT8 *bytes)
+{
+  return static_cast<UINT32>(bytes[0]) | static_cast<UINT32>(bytes[1]) << 8 | static_cast<UINT32>(bytes[2]) << 16 |
+         static_cast<UINT32>(bytes[3]) << 24;
+}
+
+bool Erased(const UINT8 *record)
+{
+  for (unsigned i = 0; i < NET_CONFIG_RECORD_BYTES; ++i)
+    if (record[i] != kErasedByte) return false;
+  return true;
+}
+
+bool ChecksumHolds(const UINT8 *record)
+{
+  UINT32 sum = 0;
+  for (unsigned word = 0; word < kWordsSummed; ++word) sum += LittleEndianWord(record + 4 * word);
+  return LittleEndianWord(record + NET_CONFIG_AT_CHECKSUM) == static_cast<UINT32>(~sum);
+}
+
+UINT8 Defaults(NetConfig *config, UINT8 reason)
+{
+  *config = kDefaults;
+  return reason;
+}
+
+}  // namespace
+
+extern "C" UINT8 NetConfigParse(const UINT8 *record, NetConfig *config)
+{
+  if (Erased(record)) return Defaults(config, NET_CONFIG_ERASED);
+  if (LittleEndianWord(record) != NET_CONFIG_MARKER) return Defaults(config, NET_CONFIG_BAD_MARKER);
+  if (!ChecksumHolds(record)) return Defaults(config, NET_CONFIG_BAD_CHECKSUM);
+  memcpy(config->Ip, record + NET_CONFIG_AT_IP, sizeof config->Ip);
+  memcpy(config->Mask, record + NET_CONFIG_AT_MASK, sizeof config->Mask);
+  memcpy(config->Gateway, record + NET_CONFIG_AT_GATEWAY, sizeof config->Gateway);
+  memcpy(config->Mac, record + NET_CONFIG_AT_MAC, sizeof config->Mac);
+  return NET_CONFIG_FROM_RECORD;
+}
+
+extern "C" const char *NetConfigSourceText(UINT8 source)
+{
+  switch (source) {
+  case NET_CONFIG_FROM_RECORD: return "configuration record";
+  case NET_CONFIG_ERASED: return "defaults, no configuration record (erased)";
+  case NET_CONFIG_BAD_MARKER: return "defaults, configuration record has a bad marker";
+  case NET_CONFIG_BAD_CHECKSUM: return "defaults, configuration record has a bad checksum";
+  default: return "defaults";
+  }
+}

@@ -1,0 +1,136 @@
+/* Vectors and start-up of the chip, in ARM state. The stacks, .data, .bss and
+ * .init_array come from the linker script (zm740-chip.ld). */
+
+        .syntax unified
+        .arm
+
+/* CPSR mode field and interrupt masks. */
+#define MODE_FIQ 0x11
+#define MODE_IRQ 0x12
+#define MODE_SVC 0x13
+#define MODE_ABT 0x17
+#define MODE_UND 0x1B
+#define CPSR_F 0x40
+#define CPSR_I 0x80
+
+/* Vectors at 0: each loads its entry's address, so the entries may lie
+ * anywhere in flash. */
+        .section .vectors, "ax", %progbits
+        .global Vectors
+        .type Vectors, %function
+Vectors:
+        ldr pc, ResetAddress
+        ldr pc, UndefinedAddress
+        ldr pc, SwiAddress
+        ldr pc, PrefetchAbortAddress
+        ldr pc, DataAbortAddress
+        b .                             /* 0x14: reserved */
+        ldr pc, IrqAddress
+        ldr pc, FiqAddress
+ResetAddress:         .word ResetEntry
+UndefinedAddress:     .word UndefinedEntry
+SwiAddress:           .word SwiEntry
+PrefetchAbortAddress: .word PrefetchAbortEntry
+DataAbortAddress:     .word DataAbortEntry
+IrqAddress:           .word IrqEntry
+FiqAddress:           .word FiqEntry
+        .size Vectors, . - Vectors
+
+        .text
+        .arm
+
+/* Reset: one stack per mode with both interrupts masked, then SVC mode for
+ * the C++ code; main unmasks them through the board support. */
+        .type ResetEntry, %function
+ResetEntry:
+        msr cpsr_c, #(MODE_UND | CPSR_I | CPSR_F)
+        ldr sp, =__und_stack_top
+        msr cpsr_c, #(MODE_ABT | CPSR_I | CPSR_F)
+        ldr sp, =__abt_stack_top
+        msr cpsr_c, #(MODE_FIQ | CPSR_I | CPSR_F)
+        ldr sp, =__fiq_stack_top
+        msr cpsr_c, #(MODE_IRQ | CPSR_I | CPSR_F)
+        ldr sp, =__irq_stack_top
+        msr cpsr_c, #(MODE_SVC | CPSR_I | CPSR_F)
+        ldr sp, =__svc_stack_top
+
+        /* .data from its load image in flash; both ends are word aligned. */
+        ldr r0, =__data_load
+        ldr r1, =__data_start
+        ldr r2, =__data_end
+1:      cmp r1, r2
+        ldrlo r3, [r0], #4
+        strlo r3, [r1], #4
+        blo 1b
+
+        /* .bss zeroed; word aligned as well. */
+        ldr r1, =__bss_start
+        ldr r2, =__bss_end
+        mov r3, #0
+2:      cmp r1, r2
+        strlo r3, [r1], #4
+        blo 2b
+
+        /* Static constructors; the entries may be Thumb or ARM code. */
+        ldr r4, =__init_array_start
+        ldr r5, =__init_array_end
+3:      cmp r4, r5
+        bhs 4f
+        ldr r3, [r4], #4
+        blx r3
+        b 3b
+
+4:      mov r0, #0                      /* argc */
+        mov r1, #0                      /* argv */
+        ldr r3, =main
+        blx r3
+        ldr r3, =_exit
+        blx r3
+        .size ResetEntry, . - ResetEntry
+
+/* IRQ: the C handler may change r0-r3, r12 and lr (AAPCS); six words keep
+ * the stack 8-byte aligned. SUBS PC restores CPSR from SPSR, its T bit with
+ * it, so the return lands in Thumb or ARM code as it was interrupted. */
+        .type IrqEntry, %function
+IrqEntry:
+        push {r0-r3, r12, lr}
+        ldr r3, =BoardIrqHandler
+        blx r3
+        pop {r0-r3, r12, lr}
+        subs pc, lr, #4
+        .size IrqEntry, . - IrqEntry
+
+/* FIQ: r8-r12 are banked, so r12 needs no saving; it is pushed only to keep
+ * the stack 8-byte aligned. */
+        .type FiqEntry, %function
+FiqEntry:
+        push {r0-r3, r12, lr}
+        ldr r3, =BoardFiqHandler
+        blx r3
+        pop {r0-r3, r12, lr}
+        subs pc, lr, #4
+        .size FiqEntry, . - FiqEntry
+
+/* Faults stop where a debugger (or the emulator's fault report) finds them,
+ * one loop each so the PC says which. */
+        .type UndefinedEntry, %function
+UndefinedEntry:
+        b UndefinedEntry
+        .size UndefinedEntry, . - UndefinedEntry
+
+        .type SwiEntry, %function
+SwiEntry:
+        b SwiEntry
+        .size SwiEntry, . - SwiEntry
+
+        .type PrefetchAbortEntry, %function
+PrefetchAbortEntry:
+        b PrefetchAbortEntry
+        .size PrefetchAbortEntry, . - PrefetchAbortEntry
+
+        .type DataAbortEntry, %function
+DataAbortEntry:
+        b DataAbortEntry
+        .size DataAbortEntry, . - DataAbortEntry
+
+        .ltorg

@@ -1,0 +1,18 @@
+// The emulated chip's memory map: flash, RAM and the register block, and
+// nothing else.
+#pragma once
+
+#include "ZM740SFR.h"
+
+#include <cstdint>
+
+namespace emu {
+
+constexpr std::uint32_t kFlashBase = BA_CODE;
+constexpr std::uint32_t kFlashSize = SZ_CODE;
+constexpr std::uint32_t kRamBase = BA_RAM;
+constexpr std::uint32_t kRamSize = SZ_RAM;
+constexpr std::uint32_t kRegisterBase = BA_SFR;
+constexpr std::uint32_t kRegisterSize = SZ_SFR;
+
+}  // namespace emu

@@ -1,0 +1,28 @@
+// The network configuration record the image reads at start, written into the
+// loaded flash as a programmer would.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace emu {
+
+constexpr std::uint32_t kConfigRecordAddress = 0x000FFF00;
+constexpr std::uint32_t kConfigRecordBytes = 28;
+constexpr std::uint32_t kConfigMarker = 0x4643335A;
+
+struct NetworkConfig {
+  std::uint8_t ip[4];  // network order, as written A.B.C.D
+  std::uint8_t mask[4];
+  std::uint8_t gateway[4];
+  std::uint8_t mac[6];
+};
+
+// The image's own values when no record is present.
+extern const NetworkConfig kImageDefaults;
+
+// Writes the record (marker, addresses, MAC, checksum) at kConfigRecordAddress
+// of `flash`, which holds the whole flash.
+void WriteConfigRecord(const NetworkConfig &config, std::vector<std::uint8_t> &flash);
+
+}  // namespace emu

@@ -1,0 +1,70 @@
+#include "CpuState.h"
+
+namespace emu {
+
+namespace {
+
+constexpr std::uint32_t kModeIrq = 0x12;
+constexpr std::uint32_t kModeFiq = 0x11;
+constexpr std::uint32_t kVectorIrq = 0x18;
+constexpr std::uint32_t kVectorFiq = 0x1C;
+// The core's return address for both: the next instruction plus 4, in either state.
+constexpr std::uint32_t kReturnOffset = 4;
+
+std::uint32_t ReadRegister(uc_engine *uc, int id)
+{
+  std::uint32_t value = 0;
+  uc_reg_read(uc, id, &value);
+  return value;
+}
+
+void WriteRegister(uc_engine *uc, int id, std::uint32_t value)
+{
+  uc_reg_write(uc, id, &value);
+}
+
+const char *ModeName(std::uint32_t mode)
+{
+  switch (mode) {
+  case 0x10: return "USR";
+  case 0x11: return "FIQ";
+  case 0x12: return "IRQ";
+  case 0x13: return "SVC";
+  case 0x17: return "ABT";
+  case 0x1B: return "UND";
+  case 0x1F: return "SYS";
+  default: return "invalid";
+  }
+}
+
+}  // namespace
+
+std::uint32_t ReadCpsr(uc_engine *uc)
+{
+  return ReadRegister(uc, UC_ARM_REG_CPSR);
+}
+
+std::uint32_t ReadPc(uc_engine *uc)
+{
+  return ReadRegister(uc, UC_ARM_REG_PC);
+}
+
+void EnterException(uc_engine *uc, Exception exception, std::uint32_t resume)
+{
+  const std::uint32_t old = ReadCpsr(uc);
+  const bool fiq = exception == Exception::kFiq;
+  const std::uint32_t masks = fiq ? kCpsrIrqMasked | kCpsrFiqMasked : kCpsrIrqMasked;
+  // Mode and T cleared: ARM state in the exception's mode, which banks SP, LR and SPSR.
+  const std::uint32_t entered = (old & ~(kCpsrModeMask | kCpsrThumb)) | (fiq ? kModeFiq : kModeIrq) | masks;
+  WriteRegister(uc, UC_ARM_REG_CPSR, entered);
+  WriteRegister(uc, UC_ARM_REG_SPSR, old);
+  WriteRegister(uc, UC_ARM_REG_LR, resume + kReturnOffset);
+  WriteRegister(uc, UC_ARM_REG_PC, fiq ? kVectorFiq : kVectorIrq);
+}
+
+std::string DescribeState(std::uint32_t cpsr)
+{
+  return std::string("mode ") + ModeName(cpsr & kCpsrModeMask) + ((cpsr & kCpsrThumb) != 0 ? ", Thumb" : ", ARM");
+}
+
+}  // namespace emu

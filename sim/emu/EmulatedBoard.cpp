@@ -1,0 +1,99 @@
+#include "EmulatedBoard.h"
+
+#include "ChipMemory.h"
+#include "Emulator.h"
+#include "FlashImage.h"
+#include "MacDma.h"
+#include "PcapWriter.h"
+#include "TapPort.h"
+#include "TerminalLine.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace emu {
+
+namespace {
+
+constexpr int kFaultStatus = 3;
+
+Emulator *Running;
+
+void OnStop(int)
+{
+  if (Running != nullptr) Running->RequestStopFromSignal();
+}
+
+// SIGUSR1: the instruction count so far, for a bench that measures the
+// instructions a transfer costs. Only async-signal-safe calls.
+void OnCountAsked(int)
+{
+  if (Running == nullptr) return;
+  static const char kHead[] = "zm740-board: instructions so far ";
+  char line[64];
+  std::size_t length = sizeof kHead - 1;
+  std::memcpy(line, kHead, length);
+  char digits[24];
+  std::size_t count = 0;
+  for (std::uint64_t n = Running->Instructions(); count == 0 || n != 0; n /= 10) digits[count++] = char('0' + n % 10);
+  while (count != 0) line[length++] = digits[--count];
+  line[length++] = '\n';
+  [[maybe_unused]] ssize_t n = write(2, line, length);
+}
+
+
+int Fail(const std::string &why)
+{
+  std::fprintf(stderr, "zm740-board: %s\n", why.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int RunEmulatedBoard(const EmulatedBoardSettings &settings)
+{
+  FlashImage image = LoadFlashImage(settings.image);
+  if (!image.error.empty()) return Fail(image.error);
+  if (settings.writeConfig) WriteConfigRecord(settings.config, image.bytes);
+  if (!sim::MapChipMemory()) return Fail("cannot map the chip's addresses in this process");
+  static sim::Board board;  // its models, without the native board's register trap
+  static sim::TerminalLine terminal;
+  board.uart.SetSink(sim::ToTerminal, &terminal);
+
+  std::unique_ptr<sim::PcapWriter> capture;
+  if (!settings.pcap.empty()) {
+    capture = std::make_unique<sim::PcapWriter>(settings.pcap);
+    if (!capture->error().empty()) return Fail(capture->error());
+  }
+  Emulator chip(image.bytes, board);
+  if (!chip.error().empty()) return Fail(chip.error());
+  sim::TapPort tap(board.mac, settings.tap, settings.wire, capture.get());
+  if (!tap.error().empty()) return Fail(tap.error());
+  sim::MacDma dma(board.mac);
+  Running = &chip;
+  std::signal(SIGTERM, OnStop);
+  std::signal(SIGINT, OnStop);
+  std::signal(SIGUSR1, OnCountAsked);
+
+  const auto start = std::chrono::steady_clock::now();
+  const RunOutcome outcome = chip.Run();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  Running = nullptr;
+  sim::FlushTerminal(terminal);
+  const double instructions = static_cast<double>(chip.Instructions());
+  std::fprintf(stderr, "zm740-board: %.0f instructions emulated in %.3f s: %.2f M/s\n", instructions, took.count(),
+               took.count() > 0 ? instructions / took.count() / 1e6 : 0.0);
+  std::fprintf(stderr, "zm740-board: %u frames arrived, %u lost to a full receive FIFO\n", board.mac.FramesArrived(),
+               board.mac.FramesLost());
+  if (outcome.kind == RunOutcome::kFault) {
+    std::fprintf(stderr, "zm740-board: the emulated chip stopped: %s\n", outcome.message.c_str());
+    return kFaultStatus;
+  }
+  return 0;
+}
+
+}  // namespace emu

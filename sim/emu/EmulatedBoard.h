@@ -1,0 +1,27 @@
+// zm740-board --image: the emulated chip running a flash image on the
+// virtual board, wired to a TAP device, until SIGTERM or SIGINT. SIGUSR1
+// prints the instructions run so far on standard error; the total and the
+// rate follow at exit.
+#pragma once
+
+#include "ConfigRecord.h"
+#include "WireFaults.h"
+
+#include <string>
+
+namespace emu {
+
+struct EmulatedBoardSettings {
+  std::string image;  // .hex or a flat binary
+  std::string tap;
+  std::string pcap;   // or empty
+  sim::WireSettings wire;
+  bool writeConfig;   // write `config` into the image first
+  NetworkConfig config;
+};
+
+// The process's exit status: 0 after a stop request, else non-zero with
+// the reason on standard error.
+int RunEmulatedBoard(const EmulatedBoardSettings &settings);
+
+}  // namespace emu

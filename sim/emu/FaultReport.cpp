@@ -1,0 +1,93 @@
+#include "FaultReport.h"
+
+#include "CpuState.h"
+
+#include <cstdio>
+
+namespace emu {
+
+namespace {
+
+// The core's exception numbers as Unicorn reports them to an interrupt hook.
+enum : std::uint32_t {
+  kUndefined = 1,
+  kSoftwareInterrupt = 2,
+  kPrefetchAbort = 3,
+  kDataAbort = 4,
+  kBreakpoint = 7,
+};
+
+std::string Hex(std::uint64_t value)
+{
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+const char *AccessText(uc_mem_type type)
+{
+  switch (type) {
+  case UC_MEM_READ_UNMAPPED: return "read outside the memory map";
+  case UC_MEM_WRITE_UNMAPPED: return "write outside the memory map";
+  case UC_MEM_FETCH_UNMAPPED: return "instruction fetch outside the memory map";
+  case UC_MEM_WRITE_PROT: return "write to flash";
+  case UC_MEM_READ_PROT: return "read of unreadable memory";
+  case UC_MEM_FETCH_PROT: return "instruction fetch from non-executable memory";
+  default: return "bad memory access";
+  }
+}
+
+const char *ExceptionText(std::uint32_t number)
+{
+  switch (number) {
+  case kUndefined: return "undefined instruction";
+  case kSoftwareInterrupt: return "SWI, which the board does not serve";
+  case kPrefetchAbort: return "prefetch abort";
+  case kDataAbort: return "data abort";
+  case kBreakpoint: return "breakpoint instruction";
+  default: return "unexpected exception";
+  }
+}
+
+std::string Where(uc_engine *uc)
+{
+  return "PC " + Hex(ReadPc(uc)) + ", " + DescribeState(ReadCpsr(uc));
+}
+
+}  // namespace
+
+uc_err FaultReport::Install(uc_engine *uc)
+{
+  uc_hook access, exception;
+  const uc_err err = uc_hook_add(uc, &access, UC_HOOK_MEM_INVALID, reinterpret_cast<void *>(OnInvalidAccess), this, 1, 0);
+  if (err != UC_ERR_OK) return err;
+  return uc_hook_add(uc, &exception, UC_HOOK_INTR, reinterpret_cast<void *>(OnException), this, 1, 0);
+}
+
+void FaultReport::RecordEnd(uc_engine *uc, uc_err err)
+{
+  // Unicorn ends the run itself on an instruction it cannot decode.
+  Record(uc, err == UC_ERR_INSN_INVALID ? "undefined instruction" : std::string("Unicorn: ") + uc_strerror(err));
+}
+
+void FaultReport::Record(uc_engine *uc, const std::string &what)
+{
+  if (message_.empty()) message_ = what + " (" + Where(uc) + ")";
+}
+
+bool FaultReport::OnInvalidAccess(uc_engine *uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t,
+                                  void *self)
+{
+  static_cast<FaultReport *>(self)->Record(
+      uc, std::string(AccessText(type)) + " at " + Hex(address) + ", " + std::to_string(size) + " bytes");
+  return false;  // not handled: the run ends
+}
+
+void FaultReport::OnException(uc_engine *uc, std::uint32_t number, void *self)
+{
+  auto &report = *static_cast<FaultReport *>(self);
+  report.Record(uc, std::string(ExceptionText(number)) + " (exception " + std::to_string(number) + ")");
+  uc_emu_stop(uc);
+}
+
+}  // namespace emu

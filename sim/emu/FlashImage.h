@@ -1,0 +1,19 @@
+// The bytes a user would flash: an Intel HEX or a flat binary file, placed
+// in a flash-sized buffer from address 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace emu {
+
+struct FlashImage {
+  std::vector<std::uint8_t> bytes;  // kFlashSize bytes; what the file leaves out is zero
+  std::string error;                // empty when loaded
+};
+
+// A name ending in .hex (any case) is read as Intel HEX, anything else as binary.
+FlashImage LoadFlashImage(const std::string &path);
+
+}  // namespace emu

@@ -1,0 +1,103 @@
+#include "Scheduler.h"
+
+#include "ChipMap.h"
+#include "CpuState.h"
+
+namespace emu {
+
+namespace {
+
+// A look at the wall clock costs about as much as a short block: one per
+// this many instructions (tens of microseconds) keeps the tick's error small.
+constexpr std::uint64_t kInstructionsPerClockLook = 4096;
+constexpr std::uint32_t kFlashHalfwords = kFlashSize / 2;
+constexpr std::uint32_t kRamHalfwords = kRamSize / 2;
+constexpr std::uint8_t kSeenArm = 1;
+constexpr std::uint8_t kSeenThumb = 2;
+
+}  // namespace
+
+Scheduler::Scheduler(Events &events, WallTick &tick, LineQuery ethernetLine, void *context)
+    : events_(events), tick_(tick), ethernetLine_(ethernetLine), context_(context),
+      state_(kFlashHalfwords + kRamHalfwords, 0)
+{
+}
+
+uc_err Scheduler::Install(uc_engine *uc)
+{
+  uc_hook hook;
+  return uc_hook_add(uc, &hook, UC_HOOK_BLOCK, reinterpret_cast<void *>(OnBlock), this, 1, 0);
+}
+
+void Scheduler::Count(std::uint64_t instructions)
+{
+  // One writer: a plain store keeps the hook free of locked instructions.
+  instructions_.store(instructions_.load(std::memory_order_relaxed) + instructions, std::memory_order_relaxed);
+}
+
+bool Scheduler::ThumbAt(uc_engine *uc, std::uint32_t address)
+{
+  std::uint8_t *seen = nullptr;
+  if (address < kFlashBase + kFlashSize)
+    seen = &state_[(address - kFlashBase) / 2];
+  else if (address - kRamBase < kRamSize)
+    seen = &state_[kFlashHalfwords + (address - kRamBase) / 2];
+  if (seen != nullptr && *seen != 0) return *seen == kSeenThumb;
+  const bool thumb = (ReadCpsr(uc) & kCpsrThumb) != 0;
+  if (seen != nullptr) *seen = thumb ? kSeenThumb : kSeenArm;
+  return thumb;
+}
+
+bool Scheduler::EthernetLineHigh()
+{
+  // Cleared before the look, set again while high: a raise in between is not lost.
+  if (!events_.Take(kEthernetLine)) return false;
+  if (!ethernetLine_(context_)) return false;
+  events_.PostFromSignal(kEthernetLine);
+  return true;
+}
+
+bool Scheduler::InterruptWaiting()
+{
+  tick_.Look(Events::Clock::now());
+  return tick_.Requested() || (events_.Peek() & kStopRequest) != 0 || EthernetLineHigh();
+}
+
+bool Scheduler::Divert(uc_engine *uc, std::uint32_t address)
+{
+  if ((events_.Peek() & kStopRequest) != 0) {
+    ended_ = Ended::kOnRequest;
+    uc_emu_stop(uc);
+    return true;
+  }
+  const std::uint32_t cpsr = ReadCpsr(uc);
+  if (tick_.Requested() && (cpsr & kCpsrFiqMasked) == 0) {
+    tick_.Taken();
+    EnterException(uc, Exception::kFiq, address);
+    return true;
+  }
+  if ((events_.Peek() & kEthernetLine) != 0 && (cpsr & kCpsrIrqMasked) == 0 && EthernetLineHigh()) {
+    EnterException(uc, Exception::kIrq, address);
+    return true;
+  }
+  return false;
+}
+
+void Scheduler::OnBlock(uc_engine *uc, std::uint64_t address, std::uint32_t size, void *context)
+{
+  Scheduler &self = *static_cast<Scheduler *>(context);
+  const std::uint64_t now = self.Instructions();
+  if (now >= self.nextClockLook_) {
+    self.nextClockLook_ = now + kInstructionsPerClockLook;
+    self.tick_.Look(Events::Clock::now());
+  }
+  const auto at = static_cast<std::uint32_t>(address);
+  if ((self.events_.Peek() != 0 || self.tick_.Requested()) && self.Divert(uc, at)) return;
+  self.Count(size >> (self.ThumbAt(uc, at) ? 1 : 2));
+  if (self.limit_ != 0 && self.Instructions() >= self.limit_) {
+    self.ended_ = Ended::kAtLimit;
+    uc_emu_stop(uc);
+  }
+}
+
+}  // namespace emu

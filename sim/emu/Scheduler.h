@@ -1,0 +1,55 @@
+// The emulator thread's scheduler, run by Unicorn before every translated
+// block: counts instructions (the virtual time between looks at the wall
+// clock), raises the 1 ms tick, enters a pending FIQ or IRQ the core has
+// unmasked, and ends the run on request or at an instruction limit.
+#pragma once
+
+#include "Events.h"
+#include "WallTick.h"
+
+#include <atomic>
+#include <cstdint>
+#include <unicorn/unicorn.h>
+#include <vector>
+
+namespace emu {
+
+class Scheduler {
+public:
+  using LineQuery = bool (*)(void *context);
+  enum class Ended { kNo, kOnRequest, kAtLimit };
+
+  Scheduler(Events &events, WallTick &tick, LineQuery ethernetLine, void *context);
+  uc_err Install(uc_engine *uc);
+  // 0: no limit.
+  void LimitInstructions(std::uint64_t limit) { limit_ = limit; }
+  Ended HowEnded() const { return ended_; }
+  // Instructions run so far; readable from any thread.
+  std::uint64_t Instructions() const { return instructions_.load(std::memory_order_relaxed); }
+  // Whether an interrupt waits (masked or not), or a stop request: what ends
+  // the core's wait for an interrupt.
+  bool InterruptWaiting();
+
+private:
+  static void OnBlock(uc_engine *uc, std::uint64_t address, std::uint32_t size, void *self);
+  // True when the block at `address` must not run now: an exception was
+  // entered instead, or the run ends.
+  bool Divert(uc_engine *uc, std::uint32_t address);
+  bool EthernetLineHigh();
+  bool ThumbAt(uc_engine *uc, std::uint32_t address);
+  void Count(std::uint64_t instructions);
+
+  Events &events_;
+  WallTick &tick_;
+  LineQuery ethernetLine_;
+  void *context_;
+  std::uint64_t limit_ = 0;
+  std::uint64_t nextClockLook_ = 0;
+  Ended ended_ = Ended::kNo;
+  std::atomic<std::uint64_t> instructions_{0};
+  // Per halfword of flash and RAM: 0 not seen yet, else 1 + whether the
+  // code there is Thumb (a block's state never changes at a given address).
+  std::vector<std::uint8_t> state_;
+};
+
+}  // namespace emu

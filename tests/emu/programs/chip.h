@@ -1,0 +1,14 @@
+@ The emulated chip's addresses for the hand-made test programs.
+#define RAM_BASE      0x00808000
+#define RAM_END       0x00820000
+#define MAC_STATUS    0x00406000   /* reading acknowledges */
+#define MAC_ENABLE    0x00406004
+#define UART1_THR     0x0040D800
+#define UART1_LSR     0x0040D805
+#define LSR_THR_EMPTY 0x20
+#define MODE_FIQ      0x11
+#define MODE_IRQ      0x12
+#define MODE_SVC      0x13
+#define MODE_SYS      0x1F
+#define MASK_IRQ      0x80
+#define MASK_FIQ      0x40

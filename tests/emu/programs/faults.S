@@ -1,0 +1,42 @@
+@ One fault per build (FAULT_...), always by the instruction at 0x100, in
+@ Thumb code reached from the ARM reset code.
+#include "chip.h"
+#define FAULT_PC 0x100
+        .syntax unified
+        .arm
+        .global _start
+_start: b reset
+        .org 0x40
+reset:  ldr sp, =RAM_END
+        ldr r0, =setup + 1
+        bx r0
+        .ltorg
+
+        .thumb
+        .thumb_func
+setup:
+#if defined(FAULT_READ_OUTSIDE)
+        ldr r0, =0x00300000
+#elif defined(FAULT_WRITE_OUTSIDE)
+        ldr r0, =0x00C00000
+#elif defined(FAULT_WRITE_FLASH)
+        ldr r0, =0x00001000
+#elif defined(FAULT_FETCH_OUTSIDE)
+        ldr r0, =0x00200001
+#endif
+        movs r1, #0x5A
+        b fault
+        .ltorg
+
+        .org FAULT_PC
+fault:
+#if defined(FAULT_UNDEFINED)
+        .short 0xDE00                @ a conditional branch on the reserved condition
+#elif defined(FAULT_READ_OUTSIDE)
+        ldr r1, [r0]
+#elif defined(FAULT_WRITE_OUTSIDE) || defined(FAULT_WRITE_FLASH)
+        str r1, [r0]
+#elif defined(FAULT_FETCH_OUTSIDE)
+        bx r0
+#endif
+        b .
