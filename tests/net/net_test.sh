@@ -11,6 +11,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 enter_own_netns "$0" "$@"
 
 case_name=$1 board_program=$2 junk=$3 captures=${4:-}
+if [ -n "${ZM740_IMAGE:-}" ] && [ ! -f "$ZM740_IMAGE" ]; then
+  echo "SKIP: no chip image at $ZM740_IMAGE (./kit build arm makes it)"
+  exit 77
+fi
 work=$(mktemp -d)
 pcap=$work/wire.pcap
 if [ -n "$captures" ]; then mkdir -p "$captures"; pcap=$captures/$case_name.pcap; fi
@@ -33,6 +37,9 @@ peer() {
 # Stops the board and checks that its lwIP pools were back where they started.
 stop_board_pools_back() {
   stop_board
+  # The chip image on the emulated chip prints no pools line: the native runs
+  # of the same cases check the pools.
+  [ -z "${ZM740_IMAGE:-}" ] || return 0
   local line
   line=$(grep '^pools: ' "$work/board.out" | tail -1)
   [[ $line =~ ^pools:\ in\ use\ ([0-9]+),\ at\ start\ ([0-9]+)$ ]] || fail "no pools line at exit"
