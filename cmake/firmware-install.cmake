@@ -1,0 +1,28 @@
+# `cmake --install build/arm --prefix DIR`: what firmware of one's own needs,
+# in one prefix: the libraries, the public headers, the options file the
+# libraries were built with, and the chip's start-up, linker script, system
+# calls, board support and configuration-record reader to copy and adapt.
+include(GNUInstallDirs)
+install(TARGETS zm740sock zm740netif zm740netif_ethctl zm740netif_dma_ram ethctl zm740debug lwip
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES
+  ${CMAKE_SOURCE_DIR}/source/user/zm740sock/zm740sock.h
+  ${CMAKE_SOURCE_DIR}/source/user/zm740sock/ZM740KeepLive.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zm740sock)
+install(FILES
+  ${CMAKE_SOURCE_DIR}/SRC/ZM740BAS.h
+  ${CMAKE_SOURCE_DIR}/SRC/ZM740SFR.h
+  ${CMAKE_SOURCE_DIR}/SRC/SYSFREQ.h
+  ${CMAKE_SOURCE_DIR}/HareWare/inc/Debug.h
+  ${CMAKE_SOURCE_DIR}/source/user/netif/lwipopts.h
+  ${CMAKE_SOURCE_DIR}/source/user/netif/ZM740NetifOpts.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES
+  ${CMAKE_SOURCE_DIR}/firmware/chip/Startup.S
+  ${CMAKE_SOURCE_DIR}/firmware/chip/zm740-chip.ld
+  ${CMAKE_SOURCE_DIR}/firmware/chip/Syscalls.cpp
+  ${CMAKE_SOURCE_DIR}/firmware/chip/BoardSupport.h
+  ${CMAKE_SOURCE_DIR}/firmware/chip/BoardSupport.cpp
+  ${CMAKE_SOURCE_DIR}/firmware/chip/NetConfig.h
+  ${CMAKE_SOURCE_DIR}/firmware/chip/NetConfig.cpp
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/zm740/chip)
