@@ -88,28 +88,24 @@ ResetEntry:
         blx r3
         .size ResetEntry, . - ResetEntry
 
-/* IRQ: the C handler may change r0-r3, r12 and lr (AAPCS); six words keep
- * the stack 8-byte aligned. SUBS PC restores CPSR from SPSR, its T bit with
- * it, so the return lands in Thumb or ARM code as it was interrupted. */
-        .type IrqEntry, %function
-IrqEntry:
+/* An interrupt entry calling a C handler: the handler may change r0-r3, r12
+ * and lr (AAPCS); six words keep the stack 8-byte aligned. SUBS PC restores
+ * CPSR from SPSR, its T bit with it, so the return lands in Thumb or ARM code
+ * as it was interrupted. In FIQ mode r8-r12 are banked, so r12 needs no
+ * saving there; it is pushed only to keep the alignment. */
+        .macro INTERRUPT_ENTRY name, handler
+        .type \name, %function
+\name:
         push {r0-r3, r12, lr}
-        ldr r3, =BoardIrqHandler
+        ldr r3, =\handler
         blx r3
         pop {r0-r3, r12, lr}
         subs pc, lr, #4
-        .size IrqEntry, . - IrqEntry
+        .size \name, . - \name
+        .endm
 
-/* FIQ: r8-r12 are banked, so r12 needs no saving; it is pushed only to keep
- * the stack 8-byte aligned. */
-        .type FiqEntry, %function
-FiqEntry:
-        push {r0-r3, r12, lr}
-        ldr r3, =BoardFiqHandler
-        blx r3
-        pop {r0-r3, r12, lr}
-        subs pc, lr, #4
-        .size FiqEntry, . - FiqEntry
+        INTERRUPT_ENTRY IrqEntry, BoardIrqHandler
+        INTERRUPT_ENTRY FiqEntry, BoardFiqHandler
 
 /* Faults stop where a debugger (or the emulator's fault report) finds them,
  * one loop each so the PC says which. */

@@ -12,3 +12,17 @@
 #define MODE_SYS      0x1F
 #define MASK_IRQ      0x80
 #define MASK_FIQ      0x40
+
+@ The start of a program without interrupts: a branch at 0 over the vector
+@ table, a stack, then `entry` in Thumb state.
+        .macro RESET_INTO_THUMB entry
+        .syntax unified
+        .arm
+        .global _start
+_start: b reset
+        .org 0x40
+reset:  ldr sp, =RAM_END
+        ldr r0, =\entry + 1
+        bx r0
+        .ltorg
+        .endm

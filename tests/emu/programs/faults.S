@@ -2,15 +2,7 @@
 @ Thumb code reached from the ARM reset code.
 #include "chip.h"
 #define FAULT_PC 0x100
-        .syntax unified
-        .arm
-        .global _start
-_start: b reset
-        .org 0x40
-reset:  ldr sp, =RAM_END
-        ldr r0, =setup + 1
-        bx r0
-        .ltorg
+        RESET_INTO_THUMB setup
 
         .thumb
         .thumb_func

@@ -1,13 +1,6 @@
 @ Prints a line through UART1 from Thumb code, polling the line status.
 #include "chip.h"
-        .syntax unified
-        .arm
-        .global _start
-_start: b reset
-        .org 0x40
-reset:  ldr sp, =RAM_END
-        ldr r0, =print + 1
-        bx r0
+        RESET_INTO_THUMB print
 
         .thumb
         .thumb_func
