@@ -20,6 +20,8 @@ install(FILES
 install(FILES
   ${CMAKE_SOURCE_DIR}/firmware/chip/Startup.S
   ${CMAKE_SOURCE_DIR}/firmware/chip/zm740-chip.ld
+  ${CMAKE_SOURCE_DIR}/firmware/chip/zm740-sections.ld
+  ${CMAKE_SOURCE_DIR}/firmware/chip/zm740-slots.ld
   ${CMAKE_SOURCE_DIR}/firmware/chip/Syscalls.cpp
   ${CMAKE_SOURCE_DIR}/firmware/chip/BoardSupport.h
   ${CMAKE_SOURCE_DIR}/firmware/chip/BoardSupport.cpp

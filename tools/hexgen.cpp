@@ -1,5 +1,5 @@
 // hexgen: writes a deterministic Intel HEX file (CR LF, type 04 records)
-// for demos and benchmarks.
+// for the benchmarks.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

@@ -1,112 +1,19 @@
-/* The chip's memory map for the sample image: code, constants and the load
- * image of .data in flash from 0; .data, .bss, the C library's small heap and
- * the stacks of the five modes in the 96 KiB RAM. The last 256 bytes of
- * flash hold the network configuration record a programmer writes: nothing
- * is linked there. */
+/* An image that owns the whole chip: vectors at 0, everything up to the
+ * library slot with the configuration record. Link with -L for this folder (the INCLUDEs). */
+
+INCLUDE zm740-slots.ld
 
 ENTRY(Vectors)
 
 MEMORY
 {
-  FLASH  (rx)  : ORIGIN = 0x00000000, LENGTH = 0x000FFF00
-  RECORD (r)   : ORIGIN = 0x000FFF00, LENGTH = 0x100
-  RAM    (rwx) : ORIGIN = 0x00808000, LENGTH = 96K
+  FLASH  (rx)  : ORIGIN = 0, LENGTH = LIB_SLOT
+  RECORD (r)   : ORIGIN = LIB_SLOT, LENGTH = LIB_END - LIB_SLOT
+  RAM    (rwx) : ORIGIN = RAM_BASE, LENGTH = RAM_BYTES
 }
 
 ZM740NetConfigRecord = ORIGIN(RECORD);
 
-/* Bytes per stack, 8-byte multiples. IRQ runs the Ethernet handler (64
- * bytes deep for a PHY change), FIQ the tick (32 bytes); abort and undefined
- * only stop. SVC runs main and everything it calls (lwIP, printf): it takes
- * the RAM left at the top, at least SVC_STACK_MIN_BYTES. The sample firmware
- * leaves about 3 KiB of RAM for all of this (firmware/sample/SamplePlan.h). */
-IRQ_STACK_BYTES = 384;
-FIQ_STACK_BYTES = 128;
-ABT_STACK_BYTES = 16;
-UND_STACK_BYTES = 16;
-SVC_STACK_MIN_BYTES = 1536;
-
-/* The C library's stdio streams and rand() state (see Syscalls.cpp): 468
- * bytes taken at start, nothing after. */
-HEAP_BYTES = 512;
-
-SECTIONS
-{
-  .vectors ORIGIN(FLASH) :
-  {
-    KEEP(*(.vectors))
-  } > FLASH
-
-  .text :
-  {
-    *(.text .text.*)
-    *(.glue_7 .glue_7t .vfp11_veneer .v4_bx)
-  } > FLASH
-
-  .rodata :
-  {
-    *(.rodata .rodata.*)
-  } > FLASH
-
-  .ARM.extab :
-  {
-    *(.ARM.extab .ARM.extab.*)
-  } > FLASH
-
-  .ARM.exidx :
-  {
-    *(.ARM.exidx .ARM.exidx.*)
-  } > FLASH
-
-  .init_array :
-  {
-    . = ALIGN(4);
-    __init_array_start = .;
-    KEEP(*(.preinit_array))
-    KEEP(*(SORT(.init_array.*)))
-    KEEP(*(.init_array))
-    __init_array_end = .;
-  } > FLASH
-
-  .data : ALIGN(4)
-  {
-    __data_start = .;
-    *(.data .data.*)
-    . = ALIGN(4);
-    __data_end = .;
-  } > RAM AT > FLASH
-  __data_load = LOADADDR(.data);
-
-  .bss (NOLOAD) : ALIGN(4)
-  {
-    __bss_start = .;
-    *(.bss .bss.* COMMON)
-    . = ALIGN(4);
-    __bss_end = .;
-  } > RAM
-
-  .heap (NOLOAD) : ALIGN(8)
-  {
-    __heap_start = .;
-    . += HEAP_BYTES;
-    __heap_end = .;
-  } > RAM
-
-  .stacks (NOLOAD) : ALIGN(8)
-  {
-    . += UND_STACK_BYTES;
-    __und_stack_top = .;
-    . += ABT_STACK_BYTES;
-    __abt_stack_top = .;
-    . += FIQ_STACK_BYTES;
-    __fiq_stack_top = .;
-    . += IRQ_STACK_BYTES;
-    __irq_stack_top = .;
-    __svc_stack_limit = .;
-  } > RAM
-
-  __svc_stack_top = ORIGIN(RAM) + LENGTH(RAM);
-}
+INCLUDE zm740-sections.ld
 
 ASSERT(Vectors == 0, "the vector table must sit at address 0")
-ASSERT(__svc_stack_top - __svc_stack_limit >= SVC_STACK_MIN_BYTES, "RAM left for the main stack is below SVC_STACK_MIN_BYTES")

@@ -15,6 +15,7 @@ const char kBoardUsage[] =
     "                   [--wire-seed N] [--ring BYTES] [--keepalive IDLE,INTERVAL,COUNT] [--zero-copy]\n"
     "       zm740-board --image FILE --tap IFNAME [--ip A.B.C.D] [--mask M] [--gw G] [--mac ...]\n"
     "                   [--pcap FILE] [--wire-...]\n"
+    "       zm740-board --record-hex FILE [--ip A.B.C.D] [--mask M] [--gw G] [--mac ...]\n"
     "Runs the sample firmware on the virtual board, wired to the TAP device IFNAME,\n"
     "until SIGTERM or SIGINT: TCP 7 echo, UDP 7 echo, TCP 9 discard, TCP 19 source.\n"
     "Lines written to FIFO (--phy-control is the same option) are commands:\n"
@@ -24,7 +25,9 @@ const char kBoardUsage[] =
     "  pools                                        lwIP's pool entries in use\n"
     "With --image, the board's emulated chip runs FILE (Intel HEX if named .hex, else\n"
     "a flat binary from address 0), with --ip/--mask/--gw/--mac written into its\n"
-    "configuration record (the image's defaults for those not given).\n";
+    "configuration record (the image's defaults for those not given).\n"
+    "With --record-hex, the board writes that record as an Intel HEX file for the\n"
+    "flash's record slot (a programmer's or imgmerge's Lib slot) and exits.\n";
 
 namespace {
 
@@ -122,7 +125,7 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
     if (name != "--tap" && name != "--ip" && name != "--mask" && name != "--gw" && name != "--mac" &&
-        name != "--pcap" && name != "--image" && name.rfind("--wire-", 0) != 0)
+        name != "--pcap" && name != "--image" && name != "--record-hex" && name.rfind("--wire-", 0) != 0)
       nativeOnly = name;
     if (name == "--no-ping") {
       firmware.Ping = 0;
@@ -152,6 +155,8 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
       ok = given[kMac] = ParseMac(value, firmware.Mac);
     } else if (name == "--image") {
       options.image = value;
+    } else if (name == "--record-hex") {
+      options.recordHex = value;
     } else if (name == "--control" || name == "--phy-control") {
       options.control = value;
     } else if (name == "--connect") {
@@ -176,6 +181,12 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
       return "unknown option " + name;
     }
     if (!ok) return "bad value for " + name + ": " + value;
+  }
+  if (!options.recordHex.empty()) {
+    if (!options.image.empty() || !options.tap.empty()) return "--record-hex runs nothing: not with --image or --tap";
+    if (!nativeOnly.empty()) return nativeOnly + " is the native firmware's: not with --record-hex";
+    ChooseImageConfig(firmware, given, options.config);
+    return "";
   }
   if (options.tap.empty()) return "--tap is required";
   if (!options.image.empty()) {

@@ -19,6 +19,8 @@ struct BoardOptions {
   std::string image;
   bool writeConfig = false;  // with --image: --ip/--mask/--gw/--mac given, as `config`
   emu::NetworkConfig config = {};
+  // --record-hex: only write `config` to this Intel HEX file, run nothing.
+  std::string recordHex;
 };
 
 // Empty on success, else what is wrong with the command line.

@@ -99,6 +99,7 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "zm740-board: %s\n%s", problem.c_str(), board::kBoardUsage);
     return 2;
   }
+  if (!options.recordHex.empty()) return emu::SaveConfigRecordHex(options.config, options.recordHex);
   AskForRealTime();
   if (!options.image.empty())
     return emu::RunEmulatedBoard({options.image, options.tap, options.pcap, options.wire, options.writeConfig,

@@ -1,5 +1,6 @@
 #include "ConfigRecord.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace emu {
@@ -18,14 +19,8 @@ std::uint32_t GetWord(const std::uint8_t *at)
   return at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24;
 }
 
-}  // namespace
-
-const NetworkConfig kImageDefaults = {
-    {192, 168, 1, 200}, {255, 255, 255, 0}, {192, 168, 1, 1}, {0x02, 0x00, 0x5A, 0x4D, 0x07, 0x40}};
-
-void WriteConfigRecord(const NetworkConfig &config, std::vector<std::uint8_t> &flash)
+void FillRecord(const NetworkConfig &config, std::uint8_t (&record)[kConfigRecordBytes])
 {
-  std::uint8_t record[kConfigRecordBytes] = {};
   PutWord(record, kConfigMarker);
   std::memcpy(record + 4, config.ip, 4);
   std::memcpy(record + 8, config.mask, 4);
@@ -34,7 +29,49 @@ void WriteConfigRecord(const NetworkConfig &config, std::vector<std::uint8_t> &f
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < kWordsSummed; ++i) sum += GetWord(record + 4 * i);
   PutWord(record + 4 * kWordsSummed, ~sum);
+}
+
+enum HexRecordType : std::uint8_t { kHexData = 0x00, kHexEnd = 0x01, kHexLinearAddress = 0x04 };
+
+// ":LLAAAATT<data>CC" and CR LF; CC brings the line's bytes to a sum of 0.
+std::string HexLine(HexRecordType type, std::uint16_t address, const std::uint8_t *data, std::size_t length)
+{
+  std::uint8_t line[4 + kConfigRecordBytes] = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(address >> 8),
+                                               static_cast<std::uint8_t>(address), type};
+  if (length != 0) std::memcpy(line + 4, data, length);
+  std::string text = ":";
+  std::uint8_t sum = 0;
+  char pair[3];
+  for (std::size_t i = 0; i < 4 + length; ++i) {
+    sum = static_cast<std::uint8_t>(sum + line[i]);
+    std::snprintf(pair, sizeof pair, "%02X", line[i]);
+    text += pair;
+  }
+  std::snprintf(pair, sizeof pair, "%02X", static_cast<std::uint8_t>(-sum));
+  return text + pair + "\r\n";
+}
+
+}  // namespace
+
+const NetworkConfig kImageDefaults = {
+    {192, 168, 1, 200}, {255, 255, 255, 0}, {192, 168, 1, 1}, {0x02, 0x00, 0x5A, 0x4D, 0x07, 0x40}};
+
+void WriteConfigRecord(const NetworkConfig &config, std::vector<std::uint8_t> &flash)
+{
+  std::uint8_t record[kConfigRecordBytes];
+  FillRecord(config, record);
   std::memcpy(flash.data() + kConfigRecordAddress, record, sizeof record);
+}
+
+std::string ConfigRecordHex(const NetworkConfig &config)
+{
+  std::uint8_t record[kConfigRecordBytes];
+  FillRecord(config, record);
+  const std::uint8_t upper[2] = {static_cast<std::uint8_t>(kConfigRecordAddress >> 24),
+                                 static_cast<std::uint8_t>(kConfigRecordAddress >> 16)};
+  return HexLine(kHexLinearAddress, 0, upper, sizeof upper) +
+         HexLine(kHexData, static_cast<std::uint16_t>(kConfigRecordAddress), record, sizeof record) +
+         HexLine(kHexEnd, 0, nullptr, 0);
 }
 
 }  // namespace emu

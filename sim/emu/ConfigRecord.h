@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace emu {
 
-constexpr std::uint32_t kConfigRecordAddress = 0x000FFF00;
+constexpr std::uint32_t kConfigRecordAddress = 0x00070000;
 constexpr std::uint32_t kConfigRecordBytes = 28;
 constexpr std::uint32_t kConfigMarker = 0x4643335A;
 
@@ -24,5 +25,9 @@ extern const NetworkConfig kImageDefaults;
 // Writes the record (marker, addresses, MAC, checksum) at kConfigRecordAddress
 // of `flash`, which holds the whole flash.
 void WriteConfigRecord(const NetworkConfig &config, std::vector<std::uint8_t> &flash);
+
+// The same record as an Intel HEX file's text (CR LF lines): a flash slot of
+// its own, for a programmer or a merge of slots.
+std::string ConfigRecordHex(const NetworkConfig &config);
 
 }  // namespace emu

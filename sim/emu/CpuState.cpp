@@ -1,5 +1,7 @@
 #include "CpuState.h"
 
+#include <cstdio>
+
 namespace emu {
 
 namespace {
@@ -65,6 +67,18 @@ void EnterException(uc_engine *uc, Exception exception, std::uint32_t resume)
 std::string DescribeState(std::uint32_t cpsr)
 {
   return std::string("mode ") + ModeName(cpsr & kCpsrModeMask) + ((cpsr & kCpsrThumb) != 0 ? ", Thumb" : ", ARM");
+}
+
+std::string Hex32(std::uint64_t value)
+{
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string DescribeWhere(uc_engine *uc)
+{
+  return "PC " + Hex32(ReadPc(uc)) + ", " + DescribeState(ReadCpsr(uc));
 }
 
 }  // namespace emu

@@ -25,5 +25,9 @@ std::uint32_t ReadPc(uc_engine *uc);
 void EnterException(uc_engine *uc, Exception exception, std::uint32_t resume);
 // "mode SVC, Thumb" and the like.
 std::string DescribeState(std::uint32_t cpsr);
+// "0x0001F2A4": the way addresses are written in the emulator's messages.
+std::string Hex32(std::uint64_t value);
+// "PC 0x..., mode SVC, Thumb": where the core is now.
+std::string DescribeWhere(uc_engine *uc);
 
 }  // namespace emu

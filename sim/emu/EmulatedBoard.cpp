@@ -8,6 +8,7 @@
 #include "TapPort.h"
 #include "TerminalLine.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -54,6 +55,16 @@ int Fail(const std::string &why)
 
 }  // namespace
 
+int SaveConfigRecordHex(const NetworkConfig &config, const std::string &path)
+{
+  const std::string text = ConfigRecordHex(config);
+  std::FILE *file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return Fail("cannot create " + path + ": " + std::strerror(errno));
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0 || !written) return Fail("cannot write " + path + ": " + std::strerror(errno));
+  return 0;
+}
+
 int RunEmulatedBoard(const EmulatedBoardSettings &settings)
 {
   FlashImage image = LoadFlashImage(settings.image);
@@ -89,6 +100,7 @@ int RunEmulatedBoard(const EmulatedBoardSettings &settings)
                took.count() > 0 ? instructions / took.count() / 1e6 : 0.0);
   std::fprintf(stderr, "zm740-board: %u frames arrived, %u lost to a full receive FIFO\n", board.mac.FramesArrived(),
                board.mac.FramesLost());
+  if (outcome.kind == RunOutcome::kHalted) std::fprintf(stderr, "zm740-board: the chip halted: %s\n", outcome.message.c_str());
   if (outcome.kind == RunOutcome::kFault) {
     std::fprintf(stderr, "zm740-board: the emulated chip stopped: %s\n", outcome.message.c_str());
     return kFaultStatus;

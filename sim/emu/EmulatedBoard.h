@@ -20,8 +20,12 @@ struct EmulatedBoardSettings {
   NetworkConfig config;
 };
 
-// The process's exit status: 0 after a stop request, else non-zero with
-// the reason on standard error.
+// The process's exit status: 0 after a stop request or a halt, else
+// non-zero with the reason on standard error.
 int RunEmulatedBoard(const EmulatedBoardSettings &settings);
+
+// Writes the configuration record as an Intel HEX file at `path`; the
+// process's exit status, the reason on standard error.
+int SaveConfigRecordHex(const NetworkConfig &config, const std::string &path);
 
 }  // namespace emu

@@ -91,7 +91,10 @@ RunOutcome Emulator::Run()
     if (scheduler_.HowEnded() == Scheduler::Ended::kOnRequest) return {RunOutcome::kStopped, ""};
     if (scheduler_.HowEnded() == Scheduler::Ended::kAtLimit) return {RunOutcome::kAtLimit, ""};
     // The core waits for an interrupt (WFI): PC is past the instruction.
-    resume = ReadPc(uc_) | ((ReadCpsr(uc_) & kCpsrThumb) != 0 ? 1 : 0);
+    const std::uint32_t cpsr = ReadCpsr(uc_);
+    if ((cpsr & kCpsrIrqMasked) != 0 && (cpsr & kCpsrFiqMasked) != 0)
+      return {RunOutcome::kHalted, "waiting for an interrupt with IRQ and FIQ masked, " + DescribeWhere(uc_)};
+    resume = ReadPc(uc_) | ((cpsr & kCpsrThumb) != 0 ? 1 : 0);
     while (!scheduler_.InterruptWaiting()) events_.SleepUntil(tick_.Due());
   }
 }

@@ -19,8 +19,10 @@
 namespace emu {
 
 struct RunOutcome {
-  enum Kind { kStopped, kAtLimit, kFault } kind;
-  std::string message;  // the fault, one line
+  // kHalted: the core waits for an interrupt with IRQ and FIQ both masked,
+  // which nothing can end: the firmware's way to say it is done.
+  enum Kind { kStopped, kAtLimit, kHalted, kFault } kind;
+  std::string message;  // the fault or where it halted, one line
 };
 
 class Emulator {
@@ -36,7 +38,7 @@ public:
   const std::string &error() const { return error_; }
   // Ends the run after `count` more instructions or so (0: never).
   void LimitInstructions(std::uint64_t count) { scheduler_.LimitInstructions(count); }
-  // From reset until a stop request, the limit, or a fault.
+  // From reset until a stop request, the limit, a halt or a fault.
   RunOutcome Run();
   // Any thread.
   void RequestStop() { events_.Post(kStopRequest); }

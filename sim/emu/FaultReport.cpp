@@ -17,13 +17,6 @@ enum : std::uint32_t {
   kBreakpoint = 7,
 };
 
-std::string Hex(std::uint64_t value)
-{
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(value));
-  return text;
-}
-
 const char *AccessText(uc_mem_type type)
 {
   switch (type) {
@@ -49,11 +42,6 @@ const char *ExceptionText(std::uint32_t number)
   }
 }
 
-std::string Where(uc_engine *uc)
-{
-  return "PC " + Hex(ReadPc(uc)) + ", " + DescribeState(ReadCpsr(uc));
-}
-
 }  // namespace
 
 uc_err FaultReport::Install(uc_engine *uc)
@@ -72,14 +60,14 @@ void FaultReport::RecordEnd(uc_engine *uc, uc_err err)
 
 void FaultReport::Record(uc_engine *uc, const std::string &what)
 {
-  if (message_.empty()) message_ = what + " (" + Where(uc) + ")";
+  if (message_.empty()) message_ = what + " (" + DescribeWhere(uc) + ")";
 }
 
 bool FaultReport::OnInvalidAccess(uc_engine *uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t,
                                   void *self)
 {
   static_cast<FaultReport *>(self)->Record(
-      uc, std::string(AccessText(type)) + " at " + Hex(address) + ", " + std::to_string(size) + " bytes");
+      uc, std::string(AccessText(type)) + " at " + Hex32(address) + ", " + std::to_string(size) + " bytes");
   return false;  // not handled: the run ends
 }
 

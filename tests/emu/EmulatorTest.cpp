@@ -1,5 +1,5 @@
 // The emulated chip running small hand-made images: UART output, interrupts
-// into Thumb code, the sleep on WFI, and the faults that stop it.
+// into Thumb code, the sleep on WFI, the halt, and the faults that stop it.
 #include "ChipMap.h"
 #include "ChipMemory.h"
 #include "Emulator.h"
@@ -133,6 +133,15 @@ TEST_F(EmulatorTest, WaitForInterruptSleepsUntilTheTick)
   EXPECT_GE(Counter(kPasses) + 2, fiqs);
   EXPECT_LE(Counter(kPasses), fiqs + 2);
   EXPECT_LT(chip->Instructions(), 100u * (fiqs + 10));
+}
+
+TEST_F(EmulatorTest, WaitWithBothInterruptsMaskedHaltsTheChip)
+{
+  auto chip = Load("halt");
+  const emu::RunOutcome outcome = chip->Run();
+  EXPECT_EQ(outcome.kind, emu::RunOutcome::kHalted) << outcome.message;
+  EXPECT_NE(outcome.message.find("PC 0x00000008, mode SVC"), std::string::npos) << outcome.message;
+  EXPECT_EQ(chip->Instructions(), 2u);
 }
 
 TEST_F(EmulatorTest, FaultsStopTheChipWithWhereAndWhat)

@@ -22,7 +22,7 @@ arm-none-eabi-g++ "${flags[@]}" -fno-exceptions -fno-rtti -c "$chip/BoardSupport
 arm-none-eabi-g++ "${flags[@]}" -fno-exceptions -fno-rtti -c "$chip/Syscalls.cpp" -o "$work/syscalls.o"
 arm-none-eabi-gcc -mcpu=arm966e-s -c "$chip/Startup.S" -o "$work/startup.o"
 arm-none-eabi-gcc -mcpu=arm966e-s -mthumb --specs=nano.specs -nostartfiles -T"$chip/zm740-chip.ld" \
-  -Wl,--gc-sections -Wl,--use-blx "$work"/{startup,main,board,syscalls}.o -L"$prefix/lib" \
+  -L"$chip" -Wl,--gc-sections -Wl,--use-blx "$work"/{startup,main,board,syscalls}.o -L"$prefix/lib" \
   -Wl,--start-group -lzm740sock -lzm740netif -lzm740netif_ethctl -lzm740netif_dma_ram -lethctl -lzm740debug -llwip \
   -Wl,--end-group -o "$work/skeleton.elf"
 arm-none-eabi-objcopy -O ihex "$work/skeleton.elf" "$work/skeleton.hex"

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The IAP stub, the sealed application and the configuration record merged
+# by imgmerge into one flash image, booted on the emulated chip: the stub
+# starts a sound application (which then answers ping through the stub's
+# forwarded vectors), and halts on a damaged or missing one.
+# usage: iap_boot_test.sh ARM_BUILD_DIR BOARD IMGMERGE
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../net/segment.sh
+. "$here/../net/segment.sh"
+arm_bin=$1/bin board_program=$2 imgmerge=$3
+[ -f "$arm_bin/zm740-iap.hex" ] || { echo "SKIP: no IAP stub in $arm_bin (./kit build arm)"; exit 77; }
+enter_own_netns "$0" "$@"
+
+work=$(mktemp -d)
+trap 'stop_board; rm -rf "$work"' EXIT
+cp "$arm_bin/zm740-iap.hex" "$arm_bin/zm740-app.hex" "$work/"
+"$board_program" --record-hex "$work/netconfig.hex" --ip $board_ip --mask 255.255.255.0 --gw $linux_ip --mac $board_mac
+merge() {  # merge OUTPUT SLOT-OPTIONS...
+  local out=$1
+  shift
+  "$imgmerge" "$@" --out "$work/$out" --overwrite yes >"$work/merge.out" 2>&1 || { cat "$work/merge.out"; fail "imgmerge"; }
+}
+merge sound --iap "$work/zm740-iap.hex" --user "$work/zm740-app.hex" --lib "$work/netconfig.hex"
+merge missing --iap "$work/zm740-iap.hex" --lib "$work/netconfig.hex"
+cp "$work/sound.bin" "$work/damaged.bin"
+# One bit of the application's code, well past its vectors and seal.
+byte=$(od -An -tu1 -j $((0x12000)) -N1 "$work/damaged.bin")
+printf "\\$(printf %03o $((byte ^ 1)))" | dd of="$work/damaged.bin" bs=1 seek=$((0x12000)) conv=notrunc 2>/dev/null
+cmp -s "$work/sound.bin" "$work/damaged.bin" && fail "the damaged image is the sound one"
+
+wire_up
+app_bytes=$(stat -c %s "$arm_bin/zm740-app.bin")
+"$board_program" --image "$work/sound.bin" --tap $tap >"$work/board.out" 2>"$work/emulator.out" &
+board_pid=$!
+board_says "$board_ip up" || { cat "$work/board.out" "$work/emulator.out"; fail "the application did not come up"; }
+grep -qx "IAP: 0x00010000: sealed, $app_bytes bytes: starting it" "$work/board.out" || fail "the stub's line: $(head -1 "$work/board.out")"
+grep -qx "network settings: configuration record" "$work/board.out" || fail "the record in the Lib slot was not read"
+ping -c 3 -i 0.2 -W 2 -q $board_ip >/dev/null || fail "ping not answered through the stub's vectors"
+stop_board
+
+for case in "damaged:no application (damaged: its checksum is wrong)" "missing:no application (no seal)"; do
+  image=${case%%:*} said="IAP: 0x00010000: ${case#*:}, halted"
+  status=0
+  timeout 20 "$board_program" --image "$work/$image.bin" --tap $tap >"$work/board.out" 2>"$work/emulator.out" || status=$?
+  [ $status = 0 ] || { cat "$work/emulator.out"; fail "$image: the board ended with status $status"; }
+  [ "$(cat "$work/board.out")" = "$said" ] || fail "$image: the chip said '$(cat "$work/board.out")'"
+  grep -q "the chip halted" "$work/emulator.out" || fail "$image: no halt reported"
+done
+echo "PASS: the IAP stub starts the sealed application and halts on a damaged or missing one"
