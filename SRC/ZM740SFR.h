@@ -37,8 +37,78 @@
 #define RXD1        0x00000400UL
 #define TXD1        0x00000800UL
 
-/* Ethernet MAC block; its registers are defined by offset in the MAC driver. */
-#define BA_ETH      0x00406000UL
+/* Ethernet MAC: 32-bit registers at BA_ETH (ETH_ names a register's offset
+ * in the block); the 16-bit names read a register's low half-word. */
+#define BA_ETH          0x00406000UL
+#define ETH_INT_STATUS  0x00
+#define ETH_INT_ENABLE  0x04
+#define ETH_MAC_HIGH    0x08
+#define ETH_MAC_LOW     0x0C
+#define ETH_TX_POLL     0x18
+#define ETH_TX_RING     0x20
+#define ETH_RX_RING     0x24
+#define ETH_INT_TIMER   0x28
+#define ETH_POLL_TIMER  0x2C
+#define ETH_DMA_CFG     0x30
+#define ETH_MAC_CTRL    0x88
+#define ETH_PHY_CTRL    0x90
+
+#define R32_ETH_INT_STATUS ZM740_R32(BA_ETH + ETH_INT_STATUS)
+#define R32_ETH_INT_ENABLE ZM740_R32(BA_ETH + ETH_INT_ENABLE)
+#define R32_ETH_MAC_HIGH   ZM740_R32(BA_ETH + ETH_MAC_HIGH)
+#define R32_ETH_MAC_LOW    ZM740_R32(BA_ETH + ETH_MAC_LOW)
+#define R32_ETH_TX_POLL    ZM740_R32(BA_ETH + ETH_TX_POLL)
+#define R32_ETH_TX_RING    ZM740_R32(BA_ETH + ETH_TX_RING)
+#define R32_ETH_RX_RING    ZM740_R32(BA_ETH + ETH_RX_RING)
+#define R32_ETH_INT_TIMER  ZM740_R32(BA_ETH + ETH_INT_TIMER)
+#define R32_ETH_POLL_TIMER ZM740_R32(BA_ETH + ETH_POLL_TIMER)
+#define R16_ETH_POLL_TIMER ZM740_R16(BA_ETH + ETH_POLL_TIMER)
+#define R32_ETH_DMA_CFG    ZM740_R32(BA_ETH + ETH_DMA_CFG)
+#define R32_ETH_MAC_CTRL   ZM740_R32(BA_ETH + ETH_MAC_CTRL)
+#define R32_ETH_PHY_CTRL   ZM740_R32(BA_ETH + ETH_PHY_CTRL)
+#define R16_ETH_PHY_CTRL   ZM740_R16(BA_ETH + ETH_PHY_CTRL)
+
+/* R32_ETH_INT_STATUS (read to acknowledge) and R32_ETH_INT_ENABLE: MAC events */
+#define RB_ETH_INT_RX_DONE   0x00000001UL /* a frame received */
+#define RB_ETH_INT_RX_NO_BUF 0x00000002UL /* no receive descriptor to take a frame */
+#define RB_ETH_INT_TX_DONE   0x00000010UL /* a frame sent */
+#define RB_ETH_INT_TX_LOST   0x00000020UL /* a frame given up by the transmitter */
+#define RB_ETH_INT_RX_LOST   0x00000080UL /* a frame lost: receive FIFO full */
+#define RB_ETH_INT_BUS_ERR   0x00000100UL /* DMA bus error */
+#define RB_ETH_INT_PHY_CHG   0x00000200UL /* PHY status changed */
+
+/* R32_ETH_TX_POLL: the word written to demand a transmit poll */
+#define RB_ETH_TX_POLL_DEMAND 0xFFFFFFFFUL
+
+/* R32_ETH_INT_TIMER */
+#define RB_ETH_INT_TX_THR    0x00007000UL /* transmit interrupt threshold */
+
+/* R32_ETH_POLL_TIMER: automatic descriptor polling */
+#define RB_ETH_POLL_RX_COUNT 0x0000000FUL /* receive poll period; 0: none */
+#define RB_ETH_POLL_TX_COUNT 0x00000F00UL /* transmit poll period; 0: each frame needs a demand */
+
+/* R32_ETH_DMA_CFG: receive FIFO thresholds and bus arbitration */
+#define RB_ETH_DMA_RX_LOW_THR  0x00000038UL
+#define RB_ETH_DMA_RX_HIGH_THR 0x000001C0UL
+#define RB_ETH_DMA_RX_THR_EN   0x00000200UL
+#define RB_ETH_DMA_ARB         0x00008000UL
+
+/* R32_ETH_MAC_CTRL */
+#define RB_ETH_TXDMA_EN     0x00000001UL
+#define RB_ETH_RXDMA_EN     0x00000002UL
+#define RB_ETH_RESET        0x00000004UL /* alone: resets the MAC */
+#define RB_ETH_TX_EN        0x00000020UL
+#define RB_ETH_RX_EN        0x00000100UL
+#define RB_ETH_CRC_APPEND   0x00004000UL
+#define RB_ETH_FULL_DUPLEX  0x00008000UL
+#define RB_ETH_RX_BROADCAST 0x00020000UL
+#define RB_ETH_SPEED_100    0x00040000UL
+
+/* R32_ETH_PHY_CTRL: a clause 22 management read */
+#define RB_ETH_PHY_DATA     0x0000FFFFUL
+#define RB_ETH_PHY_ADDR     0x001F0000UL
+#define RB_ETH_PHY_REG      0x03E00000UL
+#define RB_ETH_PHY_READ     0x04000000UL /* write 1 to start; reads 1 until done */
 
 /* UART1: byte registers after the 16550 model */
 #define BA_UART1     0x0040D800UL
@@ -59,6 +129,7 @@
 #define RB_FCR_FIFO_TRIG   0xC0
 #define RB_LCR_WORD_SZ     0x03
 #define RB_LCR_DLAB        0x80
+#define RB_LSR_DATA_RDY    0x01 /* a received byte waits in RBR */
 #define RB_LSR_TX_FIFO_EMP 0x20
 
 #endif

@@ -14,10 +14,10 @@ list(TRANSFORM lwip_ipv4 APPEND .c)
 
 add_library(lwip STATIC ${lwip_core} ${lwip_ipv4} ${LWIP_DIR}/src/netif/ethernet.c)
 target_include_directories(lwip SYSTEM PUBLIC ${LWIP_DIR}/src/include)
-target_include_directories(lwip PUBLIC
-  ${CMAKE_SOURCE_DIR}/source/user/netif
-  ${CMAKE_SOURCE_DIR}/source/user
-  ${CMAKE_SOURCE_DIR}/SRC)
+# The options folder: lwipopts.h, arch/cc.h and the hook header lwipopts.h names.
+target_include_directories(lwip PUBLIC ${CMAKE_SOURCE_DIR}/source/user/netif)
+# lwipopts.h reads the keep-alive record of the socket library's public header.
+target_link_libraries(lwip PUBLIC zm740sock_api)
 target_compile_options(lwip PRIVATE -w)
 if(ZM740_TARGET STREQUAL "arm")
   # lwIP's asserts cost about a third of its code on the chip.

@@ -16,7 +16,7 @@ constexpr UINT32 kMsPerTick = 1;
 
 }  // namespace
 
-// CPSR and CP15 are reached only from ARM state: these two are ARM code,
+// CPSR and CP15 are reached only from ARM state: these three are ARM code,
 // called from Thumb through BLX.
 extern "C" __attribute__((target("arm"))) void BoardEnableInterrupts(void)
 {
@@ -32,6 +32,16 @@ extern "C" __attribute__((target("arm"))) void BoardIdle(void)
   // CP15 c7 wait for interrupt: the core stops until IRQ or FIQ is pending,
   // and resumes after the instruction once the handler has returned.
   __asm__ volatile("mcr p15, 0, %0, c7, c0, 4" : : "r"(0) : "memory");
+}
+
+extern "C" __attribute__((target("arm"), noreturn)) void BoardHalt(void)
+{
+  uint32_t cpsr;
+  __asm__ volatile("mrs %0, cpsr" : "=r"(cpsr));
+  cpsr |= kCpsrIrqMask | kCpsrFiqMask;
+  // CPSR control field: I and F set, mode and state unchanged.
+  __asm__ volatile("msr cpsr_c, %0" : : "r"(cpsr) : "memory");
+  for (;;) __asm__ volatile("mcr p15, 0, %0, c7, c0, 4" : : "r"(0) : "memory");
 }
 
 extern "C" void BoardIrqHandler(void)

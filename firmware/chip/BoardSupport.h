@@ -23,6 +23,11 @@ void BoardEnableInterrupts(void);
  * Main loop. */
 void BoardIdle(void);
 
+/* Stops the core for good: masks IRQ and FIQ, then waits for an interrupt
+ * that can no longer be taken. The emulated board ends its run there. Main
+ * loop; does not return. */
+void BoardHalt(void);
+
 /* Called by the start-up code's IRQ entry in IRQ mode, IRQ masked (the
  * tick's FIQ may still come in): serves the Ethernet interrupt. Interrupt
  * only. */

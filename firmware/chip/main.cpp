@@ -1,20 +1,25 @@
 /* The sample firmware on the chip: settings from the configuration record in
- * flash, the services started, then the main loop, idle when no work is left. */
+ * flash, the services started, then the main loop, idle when no work is left;
+ * command lines typed at UART1 run between passes. */
 #include "BoardSupport.h"
 #include "Debug.h"
 #include "NetConfig.h"
+#include "SampleCommands.h"
 #include "SampleFirmware.h"
+#include "ServiceRecord.h"
+#include "UartLines.h"
 
 #include <stdio.h>
 #include <string.h>
 
-// The record's place in flash, from the linker script.
-extern "C" const UINT8 ZM740NetConfigRecord[NET_CONFIG_RECORD_BYTES];
+// The records' place in flash, from the linker script.
+extern "C" const UINT8 ZM740NetConfigRecord[SERVICE_RECORD_OFFSET + SERVICE_RECORD_BYTES];
 
 namespace {
 
-// The services as the board runs them without options: ping answered, the
-// largest receive ring, socket library, no outgoing connection.
+// The services as the board runs them without options (ping answered, the
+// largest receive ring, socket library, no outgoing connection) unless the
+// services' record says otherwise.
 void LoadSettings(SampleSettings *settings)
 {
   NetConfig config;
@@ -26,6 +31,22 @@ void LoadSettings(SampleSettings *settings)
   memcpy(settings->Mac, config.Mac, sizeof settings->Mac);
   settings->Ping = 1;
   settings->RingBytes = SAMPLE_RING_MAX;
+  if (ServiceRecordParse(ZM740NetConfigRecord + SERVICE_RECORD_OFFSET, settings)) printf("services: settings record\n");
+}
+
+// A command line from UART1; "stop" lets the pools settle, says where they
+// are, and halts the chip.
+void RunCommandLine(const char *line)
+{
+  SampleCommand command;
+  if (SampleCommandParse(line, &command) != SAMPLE_COMMAND_STOP) {
+    SampleCommandRun(&command);
+    return;
+  }
+  SamplePoolsSettle(BoardIdle);
+  const SampleCommand pools = {SAMPLE_COMMAND_POOLS, {0, 0, 0, 0}, 0, 0};
+  SampleCommandRun(&pools);
+  BoardHalt();
 }
 
 }  // namespace
@@ -40,7 +61,13 @@ int main()
   // Before start: the driver's sends wait on the transmit interrupt or the tick.
   BoardEnableInterrupts();
   SampleStart(&settings);
+  SamplePoolsNoteStart();
+  static char line[UART_LINE_MAX + 1];
   for (;;) {
-    if (!SamplePass()) BoardIdle();
+    const UINT8 workLeft = SamplePass();
+    if (UartTakeLine(line))
+      RunCommandLine(line);
+    else if (!workLeft)
+      BoardIdle();
   }
 }

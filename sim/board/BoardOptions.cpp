@@ -13,8 +13,7 @@ const char kBoardUsage[] =
     "                   [--no-ping] [--control FIFO] [--connect A.B.C.D:PORT] [--baseline-lwip]\n"
     "                   [--pcap FILE] [--wire-loss P] [--wire-reorder P] [--wire-delay MS]\n"
     "                   [--wire-seed N] [--ring BYTES] [--keepalive IDLE,INTERVAL,COUNT] [--zero-copy]\n"
-    "       zm740-board --image FILE --tap IFNAME [--ip A.B.C.D] [--mask M] [--gw G] [--mac ...]\n"
-    "                   [--pcap FILE] [--wire-...]\n"
+    "       zm740-board --image FILE --tap IFNAME [the options above, --ip optional]\n"
     "       zm740-board --record-hex FILE [--ip A.B.C.D] [--mask M] [--gw G] [--mac ...]\n"
     "Runs the sample firmware on the virtual board, wired to the TAP device IFNAME,\n"
     "until SIGTERM or SIGINT: TCP 7 echo, UDP 7 echo, TCP 9 discard, TCP 19 source.\n"
@@ -23,9 +22,12 @@ const char kBoardUsage[] =
     "  disconnect | reset                           every TCP connection, in order or by reset\n"
     "  udp-send A.B.C.D PORT LEN                    LEN pattern bytes from UDP port 7\n"
     "  pools                                        lwIP's pool entries in use\n"
+    "  stop                                         the pools settle, then the board ends\n"
     "With --image, the board's emulated chip runs FILE (Intel HEX if named .hex, else\n"
     "a flat binary from address 0), with --ip/--mask/--gw/--mac written into its\n"
-    "configuration record (the image's defaults for those not given).\n"
+    "configuration record (the image's defaults for those not given) and the\n"
+    "services' options into its services' record (when any is given). The FIFO's\n"
+    "lines other than the link's are typed at its UART1, \"stop\" first at SIGTERM.\n"
     "With --record-hex, the board writes that record as an Intel HEX file for the\n"
     "flash's record slot (a programmer's or imgmerge's Lib slot) and exits.\n";
 
@@ -109,6 +111,22 @@ void ChooseImageConfig(const SampleSettings &firmware, const bool given[kNetwork
   if (given[kMac]) std::memcpy(config.mac, firmware.Mac, sizeof config.mac);
 }
 
+// The services' record for the emulated chip, from the same settings.
+void ChooseServices(const SampleSettings &firmware, emu::ServiceConfig &services)
+{
+  services.noPing = !firmware.Ping;
+  services.zeroCopy = firmware.ZeroCopy;
+  services.baselineLwip = firmware.BaselineLwip;
+  services.connect = firmware.Connect;
+  std::memcpy(services.connectAddress, firmware.ConnectAddr, sizeof services.connectAddress);
+  services.connectPort = firmware.ConnectPort;
+  services.ringBytes = firmware.RingBytes;
+  services.keepAlive = firmware.KeepAlive;
+  services.keepIdleMs = firmware.KeepIdleMs;
+  services.keepIntervalMs = firmware.KeepIntervalMs;
+  services.keepCount = firmware.KeepCount;
+}
+
 }  // namespace
 
 std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
@@ -121,12 +139,15 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
   firmware.Ping = 1;
   firmware.RingBytes = SAMPLE_RING_MAX;
   bool given[kNetworkOptions] = {};
-  std::string nativeOnly;  // an option of the native firmware, for --image's complaint
+  bool servicesGiven = false;  // an option of the services, for --image's record
+  std::string boardOnly;       // an option --record-hex takes no part in
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    if (name != "--tap" && name != "--ip" && name != "--mask" && name != "--gw" && name != "--mac" &&
-        name != "--pcap" && name != "--image" && name != "--record-hex" && name.rfind("--wire-", 0) != 0)
-      nativeOnly = name;
+    const bool network = name == "--ip" || name == "--mask" || name == "--gw" || name == "--mac";
+    const bool board = name == "--tap" || name == "--pcap" || name == "--image" || name == "--record-hex" ||
+                       name == "--control" || name == "--phy-control" || name.rfind("--wire-", 0) == 0;
+    if (!network && !board) servicesGiven = true;
+    if (!network && name != "--record-hex") boardOnly = name;
     if (name == "--no-ping") {
       firmware.Ping = 0;
       continue;
@@ -184,20 +205,21 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
   }
   if (!options.recordHex.empty()) {
     if (!options.image.empty() || !options.tap.empty()) return "--record-hex runs nothing: not with --image or --tap";
-    if (!nativeOnly.empty()) return nativeOnly + " is the native firmware's: not with --record-hex";
+    if (!boardOnly.empty()) return boardOnly + ": not with --record-hex";
     ChooseImageConfig(firmware, given, options.config);
     return "";
   }
   if (options.tap.empty()) return "--tap is required";
+  if (firmware.BaselineLwip && (firmware.Connect || firmware.ZeroCopy))
+    return "--connect and --zero-copy are the socket library's: not with --baseline-lwip";
   if (!options.image.empty()) {
-    if (!nativeOnly.empty()) return nativeOnly + " is the native firmware's: not with --image";
+    options.writeServices = servicesGiven;
+    ChooseServices(firmware, options.services);
     options.writeConfig = given[kIp] || given[kMask] || given[kGateway] || given[kMac];
     ChooseImageConfig(firmware, given, options.config);
     return "";
   }
   if (!given[kIp]) return "--ip is required";
-  if (firmware.BaselineLwip && (firmware.Connect || firmware.ZeroCopy))
-    return "--connect and --zero-copy are the socket library's: not with --baseline-lwip";
   return "";
 }
 

@@ -19,6 +19,8 @@ struct BoardOptions {
   std::string image;
   bool writeConfig = false;  // with --image: --ip/--mask/--gw/--mac given, as `config`
   emu::NetworkConfig config = {};
+  bool writeServices = false;  // with --image: options of the services given, as `services`
+  emu::ServiceConfig services = {};
   // --record-hex: only write `config` to this Intel HEX file, run nothing.
   std::string recordHex;
 };

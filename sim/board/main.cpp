@@ -2,12 +2,12 @@
 #include "Board.h"
 #include "BoardOptions.h"
 #include "ControlFifo.h"
+#include "SampleCommands.h"
 #include "EmulatedBoard.h"
 #include "EthernetIrq.h"
 #include "MacDma.h"
 #include "PcapWriter.h"
 #include "TerminalLine.h"
-#include "PoolUse.h"
 #include "SampleFirmware.h"
 #include "TapPort.h"
 #include "TickTimer.h"
@@ -19,7 +19,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,7 +31,6 @@ namespace {
 constexpr std::uint32_t kTickMs = 5;
 // Only an idle pass sleeps, and briefly: busy, the loop spins.
 constexpr long kIdlePauseNs = 50000;
-constexpr long kSettleNs = 3000000000;
 constexpr long kSettlePassNs = 1000000;
 
 std::atomic<bool> Stop{false};
@@ -62,31 +63,46 @@ void AskForRealTime()
                  std::strerror(errno));
 }
 
-// What is under way when the board is told to stop (a last acknowledgement,
-// lwIP's TCP timer running down after the last connection) may finish before
-// the pools are counted, within a bound: what stays in use after it is held.
-void SettlePools(unsigned atStart)
+// Between passes while the pools settle at the end.
+void PauseAPass()
 {
   const struct timespec pass = {0, kSettlePassNs};
-  for (long waited = 0; waited < kSettleNs && board::PoolEntriesInUse() != atStart; waited += kSettlePassNs) {
-    SamplePass();
-    nanosleep(&pass, nullptr);
-  }
+  nanosleep(&pass, nullptr);
 }
 
-void PrintPools(unsigned atStart)
-{
-  std::printf("pools: in use %u, at start %u\n", board::PoolEntriesInUse(), atStart);
-}
+// The control FIFO's firmware lines, queued by its thread for the main loop:
+// the library is never called from another thread.
+struct LineQueue {
+  std::mutex mutex;
+  std::deque<std::string> lines;
 
-void RunCommand(const board::FirmwareCommand &command, unsigned poolsAtStart)
-{
-  switch (command.kind) {
-  case board::FirmwareCommand::kDisconnect: SampleDisconnectAll(); break;
-  case board::FirmwareCommand::kReset: SampleResetAll(); break;
-  case board::FirmwareCommand::kUdpSend: SampleUdpSend(command.address, command.port, command.length); break;
-  case board::FirmwareCommand::kPools: PrintPools(poolsAtStart); break;
+  static void Add(const std::string &line, void *self)
+  {
+    auto &queue = *static_cast<LineQueue *>(self);
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.lines.push_back(line);
   }
+
+  bool Take(std::string &line)
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (lines.empty()) return false;
+    line = std::move(lines.front());
+    lines.pop_front();
+    return true;
+  }
+};
+
+// Runs the queued commands; false once one asked the board to stop.
+bool RunCommands(LineQueue &queue)
+{
+  std::string line;
+  while (queue.Take(line)) {
+    SampleCommand command;
+    if (SampleCommandParse(line.c_str(), &command) == SAMPLE_COMMAND_STOP) return false;
+    SampleCommandRun(&command);
+  }
+  return true;
 }
 
 }  // namespace
@@ -102,8 +118,8 @@ int main(int argc, char **argv)
   if (!options.recordHex.empty()) return emu::SaveConfigRecordHex(options.config, options.recordHex);
   AskForRealTime();
   if (!options.image.empty())
-    return emu::RunEmulatedBoard({options.image, options.tap, options.pcap, options.wire, options.writeConfig,
-                                  options.config});
+    return emu::RunEmulatedBoard({options.image, options.tap, options.pcap, options.control, options.wire,
+                                  options.writeConfig, options.config, options.writeServices, options.services});
   sim::Board *chip = sim::StartBoard();
   if (chip == nullptr) {
     std::fprintf(stderr, "zm740-board: cannot map the chip's addresses in this process\n");
@@ -129,9 +145,10 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "zm740-board: %s\n", tap.error().c_str());
     return 1;
   }
-  std::unique_ptr<board::ControlFifo> control;
+  static LineQueue commands;
+  std::unique_ptr<sim::ControlFifo> control;
   if (!options.control.empty())
-    control = std::make_unique<board::ControlFifo>(chip->mac, options.control, SamplePatternBytes());
+    control = std::make_unique<sim::ControlFifo>(chip->mac, options.control, LineQueue::Add, &commands);
   sim::MacDma dma(chip->mac);
   sim::ConnectEthernetIrq(chip->mac, ZM740NET_ETHIsr);
   sim::StartTickTimer(ZM740NET_TimeIsr, kTickMs);
@@ -139,16 +156,16 @@ int main(int argc, char **argv)
   std::signal(SIGINT, OnStop);
 
   SampleStart(&options.firmware);
-  const unsigned poolsAtStart = board::PoolEntriesInUse();
+  SamplePoolsNoteStart();
   const struct timespec pause = {0, kIdlePauseNs};
   while (!Stop) {
     const bool workLeft = SamplePass() != 0;
-    board::FirmwareCommand command;
-    while (control != nullptr && control->Take(command)) RunCommand(command, poolsAtStart);
+    if (!RunCommands(commands)) break;
     if (!workLeft && chip->mac.FramesWaiting() == 0) nanosleep(&pause, nullptr);
   }
-  SettlePools(poolsAtStart);
-  PrintPools(poolsAtStart);
+  SamplePoolsSettle(PauseAPass);
+  const SampleCommand pools = {SAMPLE_COMMAND_POOLS, {}, 0, 0};
+  SampleCommandRun(&pools);
   sim::FlushTerminal(terminal);
   sim::StopTickTimer();
   std::fprintf(stderr, "zm740-board: %u frames arrived, %u lost to a full receive FIFO\n", chip->mac.FramesArrived(),

@@ -8,6 +8,13 @@ namespace emu {
 namespace {
 
 constexpr std::size_t kWordsSummed = 6;
+constexpr std::uint32_t kServiceMarker = 0x5353335A;
+constexpr std::size_t kServiceWords = 9;  // the last one the NOT of the others' sum
+constexpr std::uint32_t kNoPing = 1u << 0;
+constexpr std::uint32_t kZeroCopy = 1u << 1;
+constexpr std::uint32_t kBaselineLwip = 1u << 2;
+constexpr std::uint32_t kConnect = 1u << 3;
+constexpr std::uint32_t kKeepAlive = 1u << 4;
 
 void PutWord(std::uint8_t *at, std::uint32_t word)
 {
@@ -61,6 +68,25 @@ void WriteConfigRecord(const NetworkConfig &config, std::vector<std::uint8_t> &f
   std::uint8_t record[kConfigRecordBytes];
   FillRecord(config, record);
   std::memcpy(flash.data() + kConfigRecordAddress, record, sizeof record);
+}
+
+void WriteServiceRecord(const ServiceConfig &config, std::vector<std::uint8_t> &flash)
+{
+  std::uint32_t words[kServiceWords] = {
+      kServiceMarker,
+      (config.noPing ? kNoPing : 0) | (config.zeroCopy ? kZeroCopy : 0) | (config.baselineLwip ? kBaselineLwip : 0) |
+          (config.connect ? kConnect : 0) | (config.keepAlive ? kKeepAlive : 0),
+      config.ringBytes,
+      GetWord(config.connectAddress),
+      config.connectPort,
+      config.keepIdleMs,
+      config.keepIntervalMs,
+      config.keepCount,
+      0};
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i + 1 < kServiceWords; ++i) sum += words[i];
+  words[kServiceWords - 1] = ~sum;
+  for (std::size_t i = 0; i < kServiceWords; ++i) PutWord(flash.data() + kServiceRecordAddress + 4 * i, words[i]);
 }
 
 std::string ConfigRecordHex(const NetworkConfig &config)

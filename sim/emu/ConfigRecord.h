@@ -19,6 +19,17 @@ struct NetworkConfig {
   std::uint8_t mac[6];
 };
 
+// The sample services' settings the image reads from a second record 0x40
+// bytes after the network record, as the board's options give them.
+constexpr std::uint32_t kServiceRecordAddress = kConfigRecordAddress + 0x40;
+struct ServiceConfig {
+  bool noPing, zeroCopy, baselineLwip, connect, keepAlive;
+  std::uint8_t connectAddress[4];
+  std::uint16_t connectPort;
+  std::uint32_t ringBytes;
+  std::uint32_t keepIdleMs, keepIntervalMs, keepCount;
+};
+
 // The image's own values when no record is present.
 extern const NetworkConfig kImageDefaults;
 
@@ -26,7 +37,11 @@ extern const NetworkConfig kImageDefaults;
 // of `flash`, which holds the whole flash.
 void WriteConfigRecord(const NetworkConfig &config, std::vector<std::uint8_t> &flash);
 
-// The same record as an Intel HEX file's text (CR LF lines): a flash slot of
+// Writes the services' record (marker, flags, ring, peer, keep-alive times,
+// checksum) at kServiceRecordAddress of `flash`, which holds the whole flash.
+void WriteServiceRecord(const ServiceConfig &config, std::vector<std::uint8_t> &flash);
+
+// The network record as an Intel HEX file's text (CR LF lines): a flash slot of
 // its own, for a programmer or a merge of slots.
 std::string ConfigRecordHex(const NetworkConfig &config);
 

@@ -1,6 +1,7 @@
 #include "EmulatedBoard.h"
 
 #include "ChipMemory.h"
+#include "ControlFifo.h"
 #include "Emulator.h"
 #include "FlashImage.h"
 #include "MacDma.h"
@@ -8,12 +9,14 @@
 #include "TapPort.h"
 #include "TerminalLine.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace emu {
@@ -21,12 +24,38 @@ namespace emu {
 namespace {
 
 constexpr int kFaultStatus = 3;
+// How long an image told "stop" may take to halt by itself.
+constexpr auto kStopGrace = std::chrono::seconds(5);
+constexpr auto kStopLook = std::chrono::milliseconds(10);
 
 Emulator *Running;
+// With a control FIFO, the first SIGTERM or SIGINT asks the image to stop.
+bool AskImageToStop;
+std::atomic<bool> StopAsked{false};
 
 void OnStop(int)
 {
-  if (Running != nullptr) Running->RequestStopFromSignal();
+  if (Running == nullptr) return;
+  if (AskImageToStop && !StopAsked.exchange(true)) return;
+  Running->RequestStopFromSignal();
+}
+
+// Types "stop" once it is asked for, then ends the run if the image has not
+// halted within the grace time; returns when the run has ended.
+void WatchForStop(Emulator &chip, sim::UartModel &uart, const std::atomic<bool> &ended)
+{
+  while (!ended && !StopAsked) std::this_thread::sleep_for(kStopLook);
+  if (ended) return;
+  uart.Receive("stop\n");
+  const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
+  while (!ended && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(kStopLook);
+  chip.RequestStop();
+}
+
+// The control FIFO's firmware lines, typed at UART1's terminal.
+void TypeLine(const std::string &line, void *uart)
+{
+  static_cast<sim::UartModel *>(uart)->Receive(line + "\n");
 }
 
 // SIGUSR1: the instruction count so far, for a bench that measures the
@@ -70,6 +99,7 @@ int RunEmulatedBoard(const EmulatedBoardSettings &settings)
   FlashImage image = LoadFlashImage(settings.image);
   if (!image.error.empty()) return Fail(image.error);
   if (settings.writeConfig) WriteConfigRecord(settings.config, image.bytes);
+  if (settings.writeServices) WriteServiceRecord(settings.services, image.bytes);
   if (!sim::MapChipMemory()) return Fail("cannot map the chip's addresses in this process");
   static sim::Board board;  // its models, without the native board's register trap
   static sim::TerminalLine terminal;
@@ -85,6 +115,13 @@ int RunEmulatedBoard(const EmulatedBoardSettings &settings)
   sim::TapPort tap(board.mac, settings.tap, settings.wire, capture.get());
   if (!tap.error().empty()) return Fail(tap.error());
   sim::MacDma dma(board.mac);
+  std::unique_ptr<sim::ControlFifo> control;
+  if (!settings.control.empty())
+    control = std::make_unique<sim::ControlFifo>(board.mac, settings.control, TypeLine, &board.uart);
+  AskImageToStop = control != nullptr;
+  std::atomic<bool> ended{false};
+  std::thread stopWatch;
+  if (AskImageToStop) stopWatch = std::thread([&] { WatchForStop(chip, board.uart, ended); });
   Running = &chip;
   std::signal(SIGTERM, OnStop);
   std::signal(SIGINT, OnStop);
@@ -94,6 +131,8 @@ int RunEmulatedBoard(const EmulatedBoardSettings &settings)
   const RunOutcome outcome = chip.Run();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   Running = nullptr;
+  ended = true;
+  if (stopWatch.joinable()) stopWatch.join();
   sim::FlushTerminal(terminal);
   const double instructions = static_cast<double>(chip.Instructions());
   std::fprintf(stderr, "zm740-board: %.0f instructions emulated in %.3f s: %.2f M/s\n", instructions, took.count(),

@@ -1,7 +1,9 @@
 // zm740-board --image: the emulated chip running a flash image on the
 // virtual board, wired to a TAP device, until SIGTERM or SIGINT. SIGUSR1
 // prints the instructions run so far on standard error; the total and the
-// rate follow at exit.
+// rate follow at exit. With a control FIFO, its firmware lines are typed at
+// UART1, and SIGTERM first types "stop" and gives the image a few seconds
+// to halt by itself.
 #pragma once
 
 #include "ConfigRecord.h"
@@ -15,9 +17,12 @@ struct EmulatedBoardSettings {
   std::string image;  // .hex or a flat binary
   std::string tap;
   std::string pcap;   // or empty
+  std::string control;  // a FIFO of commands, or empty
   sim::WireSettings wire;
   bool writeConfig;   // write `config` into the image first
   NetworkConfig config;
+  bool writeServices;  // write `services` into the image first
+  ServiceConfig services;
 };
 
 // The process's exit status: 0 after a stop request or a halt, else

@@ -37,9 +37,6 @@ peer() {
 # Stops the board and checks that its lwIP pools were back where they started.
 stop_board_pools_back() {
   stop_board
-  # The chip image on the emulated chip prints no pools line: the native runs
-  # of the same cases check the pools.
-  [ -z "${ZM740_IMAGE:-}" ] || return 0
   local line
   line=$(grep '^pools: ' "$work/board.out" | tail -1)
   [[ $line =~ ^pools:\ in\ use\ ([0-9]+),\ at\ start\ ([0-9]+)$ ]] || fail "no pools line at exit"

@@ -2,6 +2,7 @@
 #include "ethctl.h"
 
 #include "EthctlDescriptor.h"
+#include "EthctlPhy.h"
 #include "EthctlRegs.h"
 #include "ZM740Netif.h"
 #include "zm740sock/zm740sock.h"
@@ -15,10 +16,11 @@ volatile UINT8 ReceData;
 
 namespace {
 
-constexpr UINT32 kMacCtrlOpen = 0x4123;
-constexpr UINT32 kDmaCfgOpen = 0x8390;
-constexpr UINT32 kPollTimerOpen = 1;
-constexpr UINT32 kIntTimerOpen = 0x1000;
+constexpr UINT32 kMacCtrlOpen = RB_ETH_TXDMA_EN | RB_ETH_RXDMA_EN | RB_ETH_TX_EN | RB_ETH_RX_EN | RB_ETH_CRC_APPEND;
+constexpr UINT32 kDmaCfgOpen = ETH_FIELD(RB_ETH_DMA_RX_LOW_THR, 2) | ETH_FIELD(RB_ETH_DMA_RX_HIGH_THR, 6) |
+                               RB_ETH_DMA_RX_THR_EN | RB_ETH_DMA_ARB;
+constexpr UINT32 kPollTimerOpen = ETH_FIELD(RB_ETH_POLL_RX_COUNT, 1);  // no transmit polling: xmit demands it
+constexpr UINT32 kIntTimerOpen = ETH_FIELD(RB_ETH_INT_TX_THR, 1);
 
 void ClearDescriptors(UINT32 first, UINT32 count)
 {
@@ -36,8 +38,8 @@ void LinkRing(UINT32 first, UINT32 last, UINT32 count)
 
 void WriteStationAddress(const UINT8 *mac)
 {
-  R32_ETH_MAC_LOW = (UINT32)mac[2] << 24 | (UINT32)mac[3] << 16 | (UINT32)mac[4] << 8 | mac[5];
-  R32_ETH_MAC_HIGH = (UINT32)mac[0] << 8 | mac[1];
+  R32_ETH_MAC_LOW = (UINT32)mac[2] << 24 | (UINT32)mac[3] << 16 | (UINT32)mac[4] << 8 | mac[5];  // bytes 2-5, 2 highest
+  R32_ETH_MAC_HIGH = (UINT32)mac[0] << 8 | mac[1];  // bytes 0-1 in bits 0-15
 }
 
 }  // namespace
@@ -92,27 +94,27 @@ void ethctl_open_control(UINT32 mac_ctrl, UINT32 dma_cfg, UINT32 rx_buf_size, UI
                          UINT32 int_timer, ETHCTL_RX_HANDLER rx_handler)
 {
   if (ethctl_device == nullptr || ethctl_control == nullptr) return;
-  R32_ETH_MAC_CTRL = RB_ETH_RESET;
+  R32_ETH_MAC_CTRL = RB_ETH_RESET;  // reset alone: DMA, transmitter and receiver stop
   alloc_txdes();
   ethctl_control->rx_buf_size = rx_buf_size;
   alloc_rxdes();
   ethctl_control->rx_handler = rx_handler;
-  R32_ETH_TX_RING = ethctl_control->tx_first;
+  R32_ETH_TX_RING = ethctl_control->tx_first;  // descriptor addresses, whole words
   R32_ETH_RX_RING = ethctl_control->rx_first;
   R32_ETH_INT_ENABLE = ETH_INT_ENABLE_OPEN;
   WriteStationAddress((const UINT8 *)ZM740MACAddr);
-  R32_ETH_INT_TIMER = int_timer;
+  R32_ETH_INT_TIMER = int_timer;  // the caller's timer and DMA words, as given
   R32_ETH_POLL_TIMER = poll_timer;
   R32_ETH_DMA_CFG = dma_cfg;
   (void)phyread16(PHY_REG_STATUS);
   const UINT16 control = phyread16(PHY_REG_CONTROL);
-  R32_ETH_MAC_CTRL = EthctlMacModeFor(R32_ETH_MAC_CTRL, control);
-  R32_ETH_MAC_CTRL = R32_ETH_MAC_CTRL | mac_ctrl | ETH_MAC_CTRL_RUN;
+  R32_ETH_MAC_CTRL = EthctlMacModeFor(R32_ETH_MAC_CTRL, control);  // RB_ETH_FULL_DUPLEX, RB_ETH_SPEED_100
+  R32_ETH_MAC_CTRL = R32_ETH_MAC_CTRL | mac_ctrl | RB_ETH_RX_BROADCAST;  // the caller's bits, broadcasts taken: the MAC runs
 }
 
 void ethctl_close(void)
 {
-  R32_ETH_MAC_CTRL = RB_ETH_RESET;
+  R32_ETH_MAC_CTRL = RB_ETH_RESET;  // reset alone: the MAC stops
 }
 
 INT32 ethctl_xmit(UINT32 buffer, UINT32 length)
@@ -124,7 +126,7 @@ INT32 ethctl_xmit(UINT32 buffer, UINT32 length)
   control = EthctlDes(ethctl_control->tx_cur, ETHCTL_DES_CONTROL);
   *control = *control | (length & ETHCTL_LEN_MASK) | TXD_LAST | TXD_FIRST | TXD_IRQ;
   *EthctlDes(ethctl_control->tx_cur, ETHCTL_DES_STATUS) = TXD_OWN;
-  if ((R16_ETH_POLL_TIMER & ETH_POLL_TX_COUNT) == 0) R32_ETH_TX_POLL = 0xFFFFFFFFUL;
+  if ((R16_ETH_POLL_TIMER & RB_ETH_POLL_TX_COUNT) == 0) R32_ETH_TX_POLL = RB_ETH_TX_POLL_DEMAND;  // no automatic poll
   SuccessPackets = 1;
   return 1;
 }
@@ -132,7 +134,7 @@ INT32 ethctl_xmit(UINT32 buffer, UINT32 length)
 void ZM381MACTXDMARealloc(void)
 {
   volatile UINT32 *macCtrl = EthctlWord(BA_ETH + ETH_MAC_CTRL);
-  *macCtrl = *macCtrl & ~RB_ETH_TXDMA_EN;
+  *macCtrl = *macCtrl & ~RB_ETH_TXDMA_EN;  // transmit DMA stopped while the ring is rebuilt
   alloc_txdes();
   *macCtrl = *macCtrl | RB_ETH_TXDMA_EN;
 }

@@ -53,7 +53,10 @@ typedef struct {
 #define RXD_RING_END 0x80000000UL
 #define RXD_FIRST    0x20000000UL
 #define RXD_LAST     0x10000000UL
-#define RXD_ERRORS   0x004C0000UL /* bits 18, 19, 22 */
+#define RXD_RX_ERR   0x00040000UL
+#define RXD_CRC_ERR  0x00080000UL
+#define RXD_ODD_NB   0x00400000UL /* odd nibble count */
+#define RXD_ERRORS   (RXD_RX_ERR | RXD_CRC_ERR | RXD_ODD_NB) /* any one refuses the frame */
 #define ETHCTL_LEN_MASK 0x7FFUL
 #define ETHCTL_MAX_RX_FRAME 1516
 

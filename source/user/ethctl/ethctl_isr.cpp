@@ -2,6 +2,7 @@
 #include "ethctl.h"
 
 #include "EthctlDescriptor.h"
+#include "EthctlPhy.h"
 #include "EthctlRegs.h"
 #include "zm740sock/zm740sock.h"
 
@@ -50,8 +51,8 @@ void rpkt_finish_handler(void)
 
 UINT16 phyread16(UINT32 reg)
 {
-  R32_ETH_PHY_CTRL = (reg & 0x1F) << ETH_PHY_REG_SHIFT | (UINT32)(ethctl_control->phy_addr & 0x1F) << ETH_PHY_ADDR_SHIFT |
-                     RB_ETH_PHY_READ;
+  // RB_ETH_PHY_REG, RB_ETH_PHY_ADDR and RB_ETH_PHY_READ: the read starts
+  R32_ETH_PHY_CTRL = ETH_FIELD(RB_ETH_PHY_REG, reg) | ETH_FIELD(RB_ETH_PHY_ADDR, ethctl_control->phy_addr) | RB_ETH_PHY_READ;
   while (R32_ETH_PHY_CTRL & RB_ETH_PHY_READ) {
   }
   return R16_ETH_PHY_CTRL;
@@ -62,6 +63,6 @@ UINT32 GetPHYStatus(void)
   if ((phyread16(PHY_REG_STATUS) & PHY_STATUS_LINK) == 0) return PHY_STAT_LINK_DOWN;
   const UINT32 mac = R32_ETH_MAC_CTRL;
   const UINT16 control = phyread16(PHY_REG_CONTROL);
-  R32_ETH_MAC_CTRL = EthctlMacModeFor(mac, control);
+  R32_ETH_MAC_CTRL = EthctlMacModeFor(mac, control);  // RB_ETH_FULL_DUPLEX, RB_ETH_SPEED_100
   return PhyCode(control);
 }

@@ -4,6 +4,7 @@
 
 #include "zm740sock/zm740sock.h"
 #include "ZM740LwipCompat.h"
+#include "ZM740NetifSockCalls.h" /* the calls the interface layer makes here */
 
 #ifdef __cplusplus
 extern "C" {
@@ -35,16 +36,6 @@ UINT32 ZM740TcpHeld(const struct tcp_pcb *pcb);
  * (announced at once when the ring is empty, else widened quietly), and a
  * peer's end waiting behind the data is answered once nothing is left. */
 void ZM740TcpRingDrained(UINT32 index, struct tcp_pcb *pcb);
-
-/* Window of a block whose SYN or SYN-ACK lwIP is about to queue (called from
- * the interface layer's TCP option hook): a client announces what its ring
- * holds, a connection accepted by one of our listeners 0 until it has a ring. */
-void ZM740TcpOpeningWindow(struct tcp_pcb *pcb);
-
-/* Whether an open slot still has unread data of TCP block `pcb`, in its ring
- * or held back in lwIP: a block whose connection has ended stays until the
- * application has read it all. */
-UINT8 ZM740TcpUnreadData(const struct tcp_pcb *pcb);
 
 /* Before a free slot is given to a new socket: a TCP block that the slot
  * still names (closed, but not yet removed by lwIP) stops calling back into
