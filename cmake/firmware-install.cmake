@@ -6,8 +6,8 @@ include(GNUInstallDirs)
 install(TARGETS zm740sock zm740netif zm740netif_ethctl zm740netif_dma_ram ethctl zm740debug lwip
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES
-  ${CMAKE_SOURCE_DIR}/source/user/zm740sock/zm740sock.h
-  ${CMAKE_SOURCE_DIR}/source/user/zm740sock/ZM740KeepLive.h
+  ${CMAKE_SOURCE_DIR}/source/user/zm740sock/include/zm740sock/zm740sock.h
+  ${CMAKE_SOURCE_DIR}/source/user/zm740sock/include/zm740sock/ZM740KeepLive.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zm740sock)
 install(FILES
   ${CMAKE_SOURCE_DIR}/SRC/ZM740BAS.h
