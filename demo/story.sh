@@ -73,9 +73,12 @@ print('UDP echo (port 7): sent %r, got back %r' % (message.decode(), udp.recvfro
 if echoed != message:
     sys.exit('the TCP echo differs')
 PY
+echo "TCP through zm740sock, 1 MiB each way, counted by the emulator (the chip's wire: 8 cycles a byte at 100 MHz):"
+while read -r name perByte rate; do
+  echo "  $name: $perByte instructions per payload byte, $rate MB/s"
+done < <(PYTHONDONTWRITEBYTECODE=1 python3 bench/chip_rates.py $board_ip "$board_pid" "$work/emulator.out" 1)
 stop_board
 
 step "what the chip said on UART1, and the emulator's figures"
 sed 's/^/UART1| /' "$work/board.out"
-sed 's/^zm740-board: /emulator: /' "$work/emulator.out"
-echo "the figures per byte: ./kit bench (instructions per payload byte, the emulator's speed)"
+grep -v 'instructions so far' "$work/emulator.out" | sed 's/^zm740-board: /emulator: /'
