@@ -17,7 +17,7 @@ echo "== drivers on the chip (bytes) =="
 printf '%-18s %8s %8s %8s\n' object .text .data .bss
 total=0
 for entry in ethctl:source/user/ethctl/libethctl.a debug:HareWare/libzm740debug.a \
-             netif-ethctl:source/user/ethctl/libzm740netif_ethctl.a dma-memory:source/libzm740netif_dma_ram.a; do
+             netif-ethctl:source/user/netif/libzm740netif_ethctl.a dma-memory:source/user/netif/libzm740netif_dma_ram.a; do
   name=${entry%%:*}
   read -r text data bss < <(arm-none-eabi-size -t "$arm_build/${entry#*:}" | awk 'END { print $1, $2, $3 }')
   printf '%-18s %8d %8d %8d\n' "$name" "$text" "$data" "$bss"
@@ -25,7 +25,7 @@ for entry in ethctl:source/user/ethctl/libethctl.a debug:HareWare/libzm740debug.
 done
 printf '%-18s %8d   (budget %d)\n' "ethctl+debug" "$total" "$budget"
 [ "$total" -le "$budget" ] || { echo "over budget"; exit 1; }
-heap=$(arm-none-eabi-nm -u "$arm_build"/source/user/ethctl/lib*.a "$arm_build"/HareWare/libzm740debug.a \
+heap=$(arm-none-eabi-nm -u "$arm_build"/source/user/ethctl/libethctl.a "$arm_build"/source/user/netif/libzm740netif_ethctl.a "$arm_build"/HareWare/libzm740debug.a \
   | grep -wE '(malloc|free|calloc|realloc|_Znwj|_Znaj|_ZdlPv|_ZdlPvj)$' | sort -u || true)
 [ -z "$heap" ] || { echo "heap calls found: $heap"; exit 1; }
 echo "heap calls: none"

@@ -11,12 +11,13 @@ cmake --build --preset arm >/dev/null
 
 echo "== footprint on the chip (bytes) =="
 printf '%-12s %8s %8s %8s\n' library .text .data .bss
-for library in zm740sock zm740netif lwip; do
-  arm-none-eabi-size -t "build/arm/source/lib$library.a" \
-    | awk -v name="$library" 'END { printf "%-12s %8d %8d %8d\n", name, $1, $2, $3 }'
+for archive in user/zm740sock/libzm740sock.a user/netif/libzm740netif.a liblwip.a; do
+  library=$(basename "$archive" .a)
+  arm-none-eabi-size -t "build/arm/source/$archive" \
+    | awk -v name="${library#lib}" 'END { printf "%-12s %8d %8d %8d\n", name, $1, $2, $3 }'
 done
 
-heap=$(arm-none-eabi-nm -u build/arm/source/lib*.a \
+heap=$(arm-none-eabi-nm -u build/arm/source/liblwip.a build/arm/source/user/*/lib*.a \
   | grep -wE '(malloc|free|calloc|realloc|_Znwj|_Znaj|_ZdlPv|_ZdlPvj)$' | sort -u || true)
 if [ -n "$heap" ]; then
   echo "heap calls found: $heap"
@@ -27,7 +28,7 @@ echo "heap calls: none"
 # The socket library's budget: Thumb code (with its constants), its own
 # static data (the socket table SocketInf belongs to the interface layer),
 # and no heap at all.
-archive=build/arm/source/libzm740sock.a
+archive=build/arm/source/user/zm740sock/libzm740sock.a
 code_budget=6144
 code_goal=4096
 data_budget=160
@@ -46,7 +47,7 @@ static=$((data + bss))
 # "PASS, n to spare" or "OVER by n" for figure $1 against limit $2.
 verdict() { if [ "$1" -le "$2" ]; then echo "PASS, $(($2 - $1)) to spare"; else echo "OVER by $(($1 - $2))"; fi; }
 
-table=$(arm-none-eabi-nm -S --radix=d build/arm/source/libzm740netif.a 2>/dev/null \
+table=$(arm-none-eabi-nm -S --radix=d build/arm/source/user/netif/libzm740netif.a 2>/dev/null \
   | awk '$4 == "SocketInf" && size == "" { size = $2 + 0 } END { print size }')
 in_sock=$(arm-none-eabi-nm --defined-only "$archive" | awk '$3 == "SocketInf"' | wc -l)
 # Every heap entry of the C and C++ libraries, plain, reentrant, sized or aligned.
@@ -78,12 +79,15 @@ echo "largest code (nm --size-sort, all members):"
 arm-none-eabi-nm -S --size-sort --radix=d -C "$archive" | awk '$3 ~ /^[tTrR]$/' | sort -k2,2nr \
   | awk 'NR <= 10 { size = $2 + 0; $1 = $2 = $3 = ""; sub(/^ +/, ""); printf "  %6d  %s\n", size, $0 }'
 
-# The whole sample image (firmware/chip): flash is code, constants and the
-# load image of .data; RAM is .data, .bss, the C library's heap and the
-# interrupt-mode stacks; the main (SVC) stack takes the RAM left.
-image=build/arm/bin/zm740-sample.elf
-read -r flash ram < <(arm-none-eabi-size -B "$image" | awk 'NR == 2 { print $1 + $2, $2 + $3 }')
+# The chip's images (firmware/chip, firmware/iap): flash is code, constants
+# and the load image of .data; RAM is .data, .bss, the C library's heap and
+# the interrupt-mode stacks; the main (SVC) stack takes the RAM left.
 echo
-echo "== zm740-sample image (build/arm/bin/zm740-sample.elf) =="
-printf '%-34s %6d of %7d bytes  %s\n' "flash (1 MiB less the record page)" "$flash" 1048320 "$(verdict "$flash" 1048320)"
-printf '%-34s %6d of %7d bytes  %s, main stack %d\n' "RAM" "$ram" 98304 "$(verdict "$ram" 98304)" $((98304 - ram))
+echo "== the chip's images against its 1 MiB of flash and 96 KiB of RAM (bytes) =="
+for image in zm740-sample zm740-iap zm740-app; do
+  arm-none-eabi-size -B "build/arm/bin/$image.elf" | awk -v name="$image" 'NR == 2 {
+    flash = $1 + $2; ram = $2 + $3
+    printf "%-14s flash %6d of 1048576 (%4.1f %%)   RAM %6d of 98304, main stack %d\n", name, flash,
+           100 * flash / 1048576, ram, 98304 - ram }' 
+done
+echo "slots: IAP stub from 0x00000000, application from 0x00010000, Lib (records) from 0x00070000"

@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${ZM740_HOST_BIN:-build/host/bin}
-library=${ZM740_HOST_LIB:-$(dirname "$bin")/source/libzm740sock.a}
+library=${ZM740_HOST_LIB:-$(dirname "$bin")/source/user/zm740sock/libzm740sock.a}
 bytes=${1:-8388608}
 goal=1.5
 work=$(mktemp -d)
