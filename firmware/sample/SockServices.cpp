@@ -271,13 +271,16 @@ void SockStart(const SampleSettings *settings)
 bool SockPass()
 {
   ZM740NET_MainTask();
-  for (UINT8 slot = 0; slot < Slots; ++slot) {
-    const UINT8 bits = ZM740NET_GetSocketInt(slot);
-    if (bits != 0) HandleBits(slot, bits);
+  const UINT32 slots = Slots;  // set once at start
+  for (UINT32 slot = 0; slot < slots; ++slot) {
+    // Most passes find no bits: a look at the slot's record saves the call.
+    if (SocketInf[slot].IntFlags == 0) continue;
+    const UINT8 bits = ZM740NET_GetSocketInt(static_cast<UINT8>(slot));
+    if (bits != 0) HandleBits(static_cast<UINT8>(slot), bits);
   }
   ConnectOutWhenDue();
   bool workLeft = false;
-  for (UINT8 slot = kServiceSlots; slot < Slots; ++slot) workLeft = Serve(slot) || workLeft;
+  for (UINT32 slot = kServiceSlots; slot < slots; ++slot) workLeft = Serve(static_cast<UINT8>(slot)) || workLeft;
   return workLeft;
 }
 

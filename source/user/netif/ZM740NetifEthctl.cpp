@@ -23,8 +23,6 @@
 #include "ethctl.h"
 #include "zm740sock/zm740sock.h"
 
-#include <string.h>
-
 namespace {
 
 // A frame still not sent after this long is given up: the ring is reset.
@@ -105,8 +103,8 @@ void FrameReceived(ETHCTL_DEVICE *device)
     Count(ZM740NetifFrameCounters.rx_queue_full);
   } else {
     FrameSlot &slot = SlotAt(FillAt);
-    memcpy(slot.bytes, reinterpret_cast<const void *>(static_cast<uintptr_t>(*EthctlDes(descriptor, ETHCTL_DES_BUFFER))),
-           length);
+    const UINT32 buffer = *EthctlDes(descriptor, ETHCTL_DES_BUFFER);
+    MEMCPY(slot.bytes, reinterpret_cast<const void *>(static_cast<uintptr_t>(buffer)), length);
     slot.length = length;
     OrderMemory();  // the frame is whole before the main loop can see it
     FillAt = Advance(FillAt);
@@ -186,8 +184,12 @@ void Release(void)
 bool FrameInFlight()
 {
   if (SuccessPackets) return true;
-  for (UINT32 i = 0; i < ethctl_control->tx_count; ++i) {
-    if (*EthctlDes(ethctl_control->tx_first + i * ETHCTL_DES_SIZE, ETHCTL_DES_STATUS) & TXD_OWN) return true;
+  // The ring's place is set only at open and reset, in the main loop: one
+  // read of the driver's record serves the whole walk.
+  const ETHCTL_CONTROL *const control = ethctl_control;
+  const UINT32 end = control->tx_first + control->tx_count * ETHCTL_DES_SIZE;
+  for (UINT32 descriptor = control->tx_first; descriptor != end; descriptor += ETHCTL_DES_SIZE) {
+    if (*EthctlDes(descriptor, ETHCTL_DES_STATUS) & TXD_OWN) return true;
   }
   return false;
 }

@@ -2,6 +2,7 @@
 #ifndef ZM740_LWIPOPTS_H
 #define ZM740_LWIPOPTS_H
 
+#include "ZM740BAS.h"
 #include "zm740sock/ZM740KeepLive.h"
 
 #define NO_SYS                      1
@@ -83,6 +84,28 @@
 #define MEM_STATS                   1
 #endif
 #define LWIP_NETIF_HOSTNAME         0
+
+/* Payload copies and checksums a word at a time, whatever the alignment (the
+ * C library's memcpy copies a misaligned source byte by byte): lwIP's, and
+ * through MEMCPY the interface layer's and the library's own. lwIP's own
+ * checksum stays built for the tests to compare with; nothing else calls it. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+/* memcpy's contract (the areas do not overlap, either may have any
+ * alignment); writes only dst[0, length). Main loop or interrupt. */
+void ZM740NetifCopy(void *dst, const void *src, UINT32 length);
+/* The Internet checksum's 16-bit ones' complement sum of `length` bytes at
+ * `data` (any alignment), not inverted, in the byte order of the data: the
+ * value of lwIP's own algorithm, 0 only when every byte is 0. Reads only;
+ * main loop or interrupt. */
+UINT16 ZM740NetifChecksum(const void *data, int length);
+#ifdef __cplusplus
+}
+#endif
+#define MEMCPY(dst, src, len)       ZM740NetifCopy(dst, src, len)
+#define LWIP_CHKSUM                 ZM740NetifChecksum
+#define LWIP_CHKSUM_ALGORITHM       2
 
 #define TCP_MSS                     1460
 /* No out-of-order queue: lwIP 2.1.3 can queue a segment past the window and

@@ -1,6 +1,6 @@
 #include "ZM740Ring.h"
 
-#include <string.h>
+#include "lwipopts.h"
 
 namespace {
 
@@ -16,10 +16,11 @@ UINT32 BytesToEnd(const ZM740SocketRecord *sock, const UINT8 *at)
   return static_cast<UINT32>(LastByte(sock) - at) + 1;
 }
 
+// `count` never exceeds the ring's size.
 UINT8 *Advance(const ZM740SocketRecord *sock, UINT8 *at, UINT32 count)
 {
-  const UINT32 offset = (static_cast<UINT32>(at - sock->RingStart) + count) % sock->RingSize;
-  return sock->RingStart + offset;
+  const UINT32 offset = static_cast<UINT32>(at - sock->RingStart) + count;
+  return sock->RingStart + (offset >= sock->RingSize ? offset - sock->RingSize : offset);
 }
 
 void CopyShortOrBlock(UINT8 *dst, const UINT8 *src, UINT32 count)
@@ -27,7 +28,7 @@ void CopyShortOrBlock(UINT8 *dst, const UINT8 *src, UINT32 count)
   if (count <= kShortCopy) {
     MemShortCopy(dst, src, static_cast<UINT16>(count));
   } else {
-    memcpy(dst, src, count);
+    MEMCPY(dst, src, count);
   }
 }
 
@@ -44,7 +45,7 @@ UINT8 *StoreBlocks(const ZM740SocketRecord *sock, UINT8 *at, const UINT8 *data, 
 {
   while (length != 0) {
     const UINT32 piece = length < BytesToEnd(sock, at) ? length : BytesToEnd(sock, at);
-    memcpy(at, data, piece);
+    MEMCPY(at, data, piece);
     at = Advance(sock, at, piece);
     data += piece;
     length -= piece;
@@ -91,10 +92,12 @@ void RingStoreDatagram(ZM740SocketRecord *sock, const UINT8 *data, UINT32 length
 
 void RingTake(ZM740SocketRecord *sock, UINT8 *buf, UINT32 count)
 {
-  if (sock->RingRead + count < LastByte(sock) && count > kShortCopy) {
-    if (buf != nullptr) memcpy(buf, sock->RingRead, count);
+  if (buf == nullptr) {
+    sock->RingRead = Advance(sock, sock->RingRead, count);  // dropped: nothing to copy
+  } else if (sock->RingRead + count < LastByte(sock) && count > kShortCopy) {
+    MEMCPY(buf, sock->RingRead, count);
     sock->RingRead += count;
-  } else if (buf != nullptr && RingBlockMode()) {
+  } else if (RingBlockMode()) {
     const UINT32 first = count < BytesToEnd(sock, sock->RingRead) ? count : BytesToEnd(sock, sock->RingRead);
     CopyShortOrBlock(buf, sock->RingRead, first);
     sock->RingRead = Advance(sock, sock->RingRead, first);
@@ -102,7 +105,7 @@ void RingTake(ZM740SocketRecord *sock, UINT8 *buf, UINT32 count)
     sock->RingRead += count - first;
   } else {
     for (UINT32 i = 0; i < count; ++i) {
-      if (buf != nullptr) buf[i] = *sock->RingRead;
+      buf[i] = *sock->RingRead;
       sock->RingRead = sock->RingRead == LastByte(sock) ? sock->RingStart : sock->RingRead + 1;
     }
   }
