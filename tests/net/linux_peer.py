@@ -404,10 +404,10 @@ def case_window():
     # The board keeps no out-of-order segments, so a reordered one is lost to
     # it; Linux, having seen reordering, waits for its retransmission timer
     # rather than three duplicate ACKs, and after a few losses in a row that
-    # timer has backed off to seconds (2.35 s seen). A stall past that is the
-    # board's.
+    # timer has backed off to seconds (0.4, 0.8, 1.7 and 2.35 s seen; it
+    # doubles). A stall past five doublings is the board's.
     with connect(ECHO, timeout=10) as s:
-        longest = echo(s, os.urandom(1000 * 1000), stall=8.0)
+        longest = echo(s, os.urandom(1000 * 1000), stall=15.0)
     print(f'longest wait between two reads: {longest:.2f} s')
 
 
