@@ -27,4 +27,15 @@ while read -r name perByte rate; do
   echo "TCP $name through zm740sock: $perByte instructions per payload byte at $rate MB/s (goal 8, moonshot 4)"
 done < <(PYTHONDONTWRITEBYTECODE=1 python3 bench/chip_rates.py $board_ip "$board_pid" "$work/board.out" "$mebibytes")
 stop_board
-grep -o '[0-9]* instructions emulated in .*' "$work/board.out" | sed 's/^/emulated chip: /'
+grep -o '[0-9]* instructions emulated in .*' "$work/board.out" | sed 's/^/emulated chip, the run above (mostly waiting for the wire): /'
+
+# What the emulator can do: a busy Thumb loop under the tick's FIQs (the
+# emulator tests' program) for two seconds.
+busy=$root/build/host/tests/emu/programs/interrupts.bin
+if [ -f "$busy" ]; then
+  "$root/build/host/bin/zm740-board" --image "$busy" --tap $tap >"$work/board.out" 2>&1 &
+  board_pid=$!
+  sleep 2
+  stop_board
+  grep -o '[0-9]* instructions emulated in .*' "$work/board.out" | sed 's/^/emulated chip, a busy Thumb loop: /'
+fi
