@@ -98,7 +98,7 @@ extern "C" void SampleStart(const SampleSettings *settings)
   Gateway.asksLeft = ip4_addr_isany_val(Gateway.address) ? 0 : kGatewayAsks;
   Gateway.nextAsk = LocalTime;
   ResolveGateway();
-  printf("zm740-board: %s up, ping %s\n", ZM740NET_Ntoa(settings->Ip), settings->Ping ? "answered" : "ignored");
+  printf("sample: %s up, ping %s\n", ZM740NET_Ntoa(settings->Ip), settings->Ping ? "answered" : "ignored");
 }
 
 extern "C" UINT8 SamplePass(void)
