@@ -27,4 +27,5 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/firmware/chip/BoardSupport.cpp
   ${CMAKE_SOURCE_DIR}/firmware/chip/NetConfig.h
   ${CMAKE_SOURCE_DIR}/firmware/chip/NetConfig.cpp
+  ${CMAKE_SOURCE_DIR}/firmware/chip/RecordWords.h
   DESTINATION ${CMAKE_INSTALL_DATADIR}/zm740/chip)

@@ -1,6 +1,8 @@
 /* The configuration record's rules: marker, checksum, defaults. */
 #include "NetConfig.h"
 
+#include "RecordWords.h"
+
 #include <string.h>
 
 namespace {
@@ -15,25 +17,11 @@ const NetConfig kDefaults = {
   {0x02, 0x00, 0x5A, 0x4D, 0x07, 0x40},
 };
 
-// Byte by byte: flash may hold the record at any address a caller gives.
-UINT32 LittleEndianWord(const UINT8 *bytes)
-{
-  return static_cast<UINT32>(bytes[0]) | static_cast<UINT32>(bytes[1]) << 8 | static_cast<UINT32>(bytes[2]) << 16 |
-         static_cast<UINT32>(bytes[3]) << 24;
-}
-
 bool Erased(const UINT8 *record)
 {
   for (unsigned i = 0; i < NET_CONFIG_RECORD_BYTES; ++i)
     if (record[i] != kErasedByte) return false;
   return true;
-}
-
-bool ChecksumHolds(const UINT8 *record)
-{
-  UINT32 sum = 0;
-  for (unsigned word = 0; word < kWordsSummed; ++word) sum += LittleEndianWord(record + 4 * word);
-  return LittleEndianWord(record + NET_CONFIG_AT_CHECKSUM) == static_cast<UINT32>(~sum);
 }
 
 UINT8 Defaults(NetConfig *config, UINT8 reason)
@@ -47,8 +35,8 @@ UINT8 Defaults(NetConfig *config, UINT8 reason)
 extern "C" UINT8 NetConfigParse(const UINT8 *record, NetConfig *config)
 {
   if (Erased(record)) return Defaults(config, NET_CONFIG_ERASED);
-  if (LittleEndianWord(record) != NET_CONFIG_MARKER) return Defaults(config, NET_CONFIG_BAD_MARKER);
-  if (!ChecksumHolds(record)) return Defaults(config, NET_CONFIG_BAD_CHECKSUM);
+  if (RecordWord(record, 0) != NET_CONFIG_MARKER) return Defaults(config, NET_CONFIG_BAD_MARKER);
+  if (!RecordChecksumHolds(record, kWordsSummed)) return Defaults(config, NET_CONFIG_BAD_CHECKSUM);
   memcpy(config->Ip, record + NET_CONFIG_AT_IP, sizeof config->Ip);
   memcpy(config->Mask, record + NET_CONFIG_AT_MASK, sizeof config->Mask);
   memcpy(config->Gateway, record + NET_CONFIG_AT_GATEWAY, sizeof config->Gateway);

@@ -4,8 +4,7 @@
 
 namespace {
 
-char Gathered[UART_LINE_MAX + 1];
-UINT32 GatheredLength;
+UINT32 Gathered;  // bytes of the line so far
 
 }  // namespace
 
@@ -15,12 +14,11 @@ extern "C" UINT8 UartTakeLine(char *line)
     const char c = static_cast<char>(R8_UART1_RBR);
     if (c == '\r') continue;
     if (c != '\n') {
-      if (GatheredLength < UART_LINE_MAX) Gathered[GatheredLength++] = c;
+      if (Gathered < UART_LINE_MAX) line[Gathered++] = c;
       continue;
     }
-    for (UINT32 i = 0; i < GatheredLength; ++i) line[i] = Gathered[i];
-    line[GatheredLength] = '\0';
-    GatheredLength = 0;
+    line[Gathered] = '\0';
+    Gathered = 0;
     return 1;
   }
   return 0;

@@ -43,9 +43,7 @@ void RunCommandLine(const char *line)
     SampleCommandRun(&command);
     return;
   }
-  SamplePoolsSettle(BoardIdle);
-  const SampleCommand pools = {SAMPLE_COMMAND_POOLS, {0, 0, 0, 0}, 0, 0};
-  SampleCommandRun(&pools);
+  SampleFinish(BoardIdle);
   BoardHalt();
 }
 

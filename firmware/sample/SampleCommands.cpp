@@ -60,6 +60,12 @@ bool ParseUdpSend(const char *text, SampleCommand *command)
   return true;
 }
 
+void PrintPools()
+{
+  printf("pools: in use %lu, at start %lu\n", static_cast<unsigned long>(SamplePoolEntriesInUse()),
+         static_cast<unsigned long>(PoolsAtStart));
+}
+
 }  // namespace
 
 extern "C" UINT8 SampleCommandParse(const char *line, SampleCommand *command)
@@ -84,10 +90,7 @@ extern "C" void SampleCommandRun(const SampleCommand *command)
   case SAMPLE_COMMAND_DISCONNECT: SampleDisconnectAll(); break;
   case SAMPLE_COMMAND_RESET: SampleResetAll(); break;
   case SAMPLE_COMMAND_UDP_SEND: SampleUdpSend(command->Addr, command->Port, command->Length); break;
-  case SAMPLE_COMMAND_POOLS:
-    printf("pools: in use %lu, at start %lu\n", static_cast<unsigned long>(SamplePoolEntriesInUse()),
-           static_cast<unsigned long>(PoolsAtStart));
-    break;
+  case SAMPLE_COMMAND_POOLS: PrintPools(); break;
   default: break;
   }
 }
@@ -97,10 +100,11 @@ extern "C" void SamplePoolsNoteStart(void)
   PoolsAtStart = SamplePoolEntriesInUse();
 }
 
-extern "C" void SamplePoolsSettle(void (*idle)(void))
+extern "C" void SampleFinish(void (*idle)(void))
 {
   const u32_t start = sys_now();
   while (SamplePoolEntriesInUse() != PoolsAtStart && sys_now() - start < kSettleMs) {
     if (!SamplePass() && idle != nullptr) idle();
   }
+  PrintPools();
 }

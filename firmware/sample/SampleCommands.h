@@ -39,13 +39,13 @@ void SampleCommandRun(const SampleCommand *command);
  * SamplePoolsBack compare with. Main loop, after SampleStart. */
 void SamplePoolsNoteStart(void);
 
-/* Runs main-loop passes until the pools in use are back at the noted count
- * or 3 s of the stack's clock have passed: what is under way when the board
- * is told to stop (a last acknowledgement, lwIP's TCP timer running down
- * after the last connection) finishes first; what stays in use after it is
- * held. `idle` (or NULL) is called after a pass that leaves no work. Main
- * loop. */
-void SamplePoolsSettle(void (*idle)(void));
+/* The board is stopping: runs main-loop passes until the pools in use are
+ * back at the noted count or 3 s of the stack's clock have passed (what is
+ * under way, a last acknowledgement or lwIP's TCP timer running down after
+ * the last connection, finishes first; what stays in use after it is held),
+ * then prints the "pools" line. `idle` (or NULL) is called after a pass that
+ * leaves no work. Main loop. */
+void SampleFinish(void (*idle)(void));
 
 #ifdef __cplusplus
 }

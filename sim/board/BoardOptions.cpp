@@ -132,10 +132,9 @@ void ChooseServices(const SampleSettings &firmware, emu::ServiceConfig &services
 std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
 {
   SampleSettings &firmware = options.firmware;
-  const std::uint8_t mask[4] = {255, 255, 255, 0};
-  const std::uint8_t mac[6] = {0x02, 0x00, 0x5A, 0x4D, 0x07, 0x40};
-  std::memcpy(firmware.Mask, mask, sizeof mask);
-  std::memcpy(firmware.Mac, mac, sizeof mac);
+  // Mask and MAC as the chip image's own defaults: one board, two builds.
+  std::memcpy(firmware.Mask, emu::kImageDefaults.mask, sizeof firmware.Mask);
+  std::memcpy(firmware.Mac, emu::kImageDefaults.mac, sizeof firmware.Mac);
   firmware.Ping = 1;
   firmware.RingBytes = SAMPLE_RING_MAX;
   bool given[kNetworkOptions] = {};

@@ -163,9 +163,7 @@ int main(int argc, char **argv)
     if (!RunCommands(commands)) break;
     if (!workLeft && chip->mac.FramesWaiting() == 0) nanosleep(&pause, nullptr);
   }
-  SamplePoolsSettle(PauseAPass);
-  const SampleCommand pools = {SAMPLE_COMMAND_POOLS, {}, 0, 0};
-  SampleCommandRun(&pools);
+  SampleFinish(PauseAPass);
   sim::FlushTerminal(terminal);
   sim::StopTickTimer();
   std::fprintf(stderr, "zm740-board: %u frames arrived, %u lost to a full receive FIFO\n", chip->mac.FramesArrived(),

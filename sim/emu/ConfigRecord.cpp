@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::size_t kWordsSummed = 6;
 constexpr std::uint32_t kServiceMarker = 0x5353335A;
-constexpr std::size_t kServiceWords = 9;  // the last one the NOT of the others' sum
+constexpr std::size_t kServiceWordsSummed = 8;  // then the checksum
 constexpr std::uint32_t kNoPing = 1u << 0;
 constexpr std::uint32_t kZeroCopy = 1u << 1;
 constexpr std::uint32_t kBaselineLwip = 1u << 2;
@@ -26,6 +26,14 @@ std::uint32_t GetWord(const std::uint8_t *at)
   return at[0] | at[1] << 8 | at[2] << 16 | static_cast<std::uint32_t>(at[3]) << 24;
 }
 
+// Both records end in the NOT of the 32-bit sum of the `summed` words before it.
+void PutChecksum(std::uint8_t *record, std::size_t summed)
+{
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < summed; ++i) sum += GetWord(record + 4 * i);
+  PutWord(record + 4 * summed, ~sum);
+}
+
 void FillRecord(const NetworkConfig &config, std::uint8_t (&record)[kConfigRecordBytes])
 {
   PutWord(record, kConfigMarker);
@@ -33,9 +41,7 @@ void FillRecord(const NetworkConfig &config, std::uint8_t (&record)[kConfigRecor
   std::memcpy(record + 8, config.mask, 4);
   std::memcpy(record + 12, config.gateway, 4);
   std::memcpy(record + 16, config.mac, 6);
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < kWordsSummed; ++i) sum += GetWord(record + 4 * i);
-  PutWord(record + 4 * kWordsSummed, ~sum);
+  PutChecksum(record, kWordsSummed);
 }
 
 enum HexRecordType : std::uint8_t { kHexData = 0x00, kHexEnd = 0x01, kHexLinearAddress = 0x04 };
@@ -72,7 +78,7 @@ void WriteConfigRecord(const NetworkConfig &config, std::vector<std::uint8_t> &f
 
 void WriteServiceRecord(const ServiceConfig &config, std::vector<std::uint8_t> &flash)
 {
-  std::uint32_t words[kServiceWords] = {
+  const std::uint32_t words[kServiceWordsSummed] = {
       kServiceMarker,
       (config.noPing ? kNoPing : 0) | (config.zeroCopy ? kZeroCopy : 0) | (config.baselineLwip ? kBaselineLwip : 0) |
           (config.connect ? kConnect : 0) | (config.keepAlive ? kKeepAlive : 0),
@@ -81,12 +87,10 @@ void WriteServiceRecord(const ServiceConfig &config, std::vector<std::uint8_t> &
       config.connectPort,
       config.keepIdleMs,
       config.keepIntervalMs,
-      config.keepCount,
-      0};
-  std::uint32_t sum = 0;
-  for (std::size_t i = 0; i + 1 < kServiceWords; ++i) sum += words[i];
-  words[kServiceWords - 1] = ~sum;
-  for (std::size_t i = 0; i < kServiceWords; ++i) PutWord(flash.data() + kServiceRecordAddress + 4 * i, words[i]);
+      config.keepCount};
+  std::uint8_t *record = flash.data() + kServiceRecordAddress;
+  for (std::size_t i = 0; i < kServiceWordsSummed; ++i) PutWord(record + 4 * i, words[i]);
+  PutChecksum(record, kServiceWordsSummed);
 }
 
 std::string ConfigRecordHex(const NetworkConfig &config)

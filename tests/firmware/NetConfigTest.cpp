@@ -24,14 +24,16 @@ std::uint32_t WordAt(const Record &record, unsigned at)
   return word;
 }
 
-// A record as a programmer writes it: 10.1.2.3/255.255.0.0 via 10.1.0.1,
-// MAC 02:11:22:33:44:55, checksum over words 0-5.
-Record Written()
+// The address, mask, gateway and MAC bytes, in the record's order.
+using Fields = std::array<UINT8, 18>;
+
+// A record as a programmer writes it: marker, `fields`, checksum over words
+// 0-5. By default 10.1.2.3/255.255.0.0 via 10.1.0.1, MAC 02:11:22:33:44:55.
+Record Written(const Fields &fields = {10, 1, 2, 3, 255, 255, 0, 0, 10, 1, 0, 1, 0x02, 0x11, 0x22, 0x33, 0x44, 0x55})
 {
   Record record{};
   PutWord(record, 0, NET_CONFIG_MARKER);
-  const UINT8 fields[] = {10, 1, 2, 3, 255, 255, 0, 0, 10, 1, 0, 1, 0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
-  std::memcpy(record.data() + NET_CONFIG_AT_IP, fields, sizeof fields);
+  std::memcpy(record.data() + NET_CONFIG_AT_IP, fields.data(), fields.size());
   std::uint32_t sum = 0;
   for (unsigned word = 0; word < 6; ++word) sum += WordAt(record, 4 * word);
   PutWord(record, NET_CONFIG_AT_CHECKSUM, ~sum);
@@ -80,12 +82,8 @@ TEST(NetConfigTest, RecordAtAnOddAddressIsReadBytewise)
 // A sum that wraps past 2^32 must still be checked modulo 2^32.
 TEST(NetConfigTest, ChecksumIsTakenModulo32Bits)
 {
-  Record record = Written();
-  const UINT8 high[] = {250, 250, 250, 250, 255, 255, 255, 255, 250, 250, 250, 1, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  std::memcpy(record.data() + NET_CONFIG_AT_IP, high, sizeof high);
-  std::uint32_t sum = 0;
-  for (unsigned word = 0; word < 6; ++word) sum += WordAt(record, 4 * word);
-  PutWord(record, NET_CONFIG_AT_CHECKSUM, ~sum);
+  const Record record =
+      Written({250, 250, 250, 250, 255, 255, 255, 255, 250, 250, 250, 1, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
   NetConfig config;
   ASSERT_EQ(NetConfigParse(record.data(), &config), NET_CONFIG_FROM_RECORD);
   EXPECT_EQ(Bytes(config.Ip, 4), "250.250.250.250");
