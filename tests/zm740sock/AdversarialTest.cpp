@@ -103,29 +103,36 @@ class AdversarialTest : public NetBench, public ::testing::WithParamInterface<Ac
   }
 };
 
-// The send callback: the handler runs when the peer acknowledges our data.
+// The send callback: the handler runs when the peer acknowledges our data,
+// with an acknowledgement of its own or one that carries the peer's data (a
+// request/response peer): lwIP must get that data back whatever the handler ends.
 TEST_P(AdversarialTest, FromTheSendCallback)
 {
-  for (std::uint32_t mode : {0u, kPersistent}) {
-    for (std::uint32_t flags : {0u, unsigned(CFG_TCP_COPY_LOOP)}) {
-      SCOPED_TRACE(testing::Message() << "mode " << mode << " flags " << flags);
-      Start(kEightSockets | mode, flags);
-      PeerListen(kPeerPort);
-      ZM740SocketRecord tmpl = Template(PROTO_TCP, kDeviceTcpPort, kPeerIp, kPeerPort, Ring, sizeof Ring);
-      tmpl.EventHandler = Handler;
-      const std::uint8_t id = Create(tmpl);
-      ASSERT_EQ(ZM740NET_SocketConnect(id), NET_OK);
-      Pump();
-      ASSERT_NE(Accepted(), nullptr);
-      std::uint32_t len = 1000;
-      ASSERT_EQ(ZM740NET_SocketSend(id, Payload, &len), NET_OK);
-      tcp_write(Accepted(), "data for the ring", 17, TCP_WRITE_FLAG_COPY);
-      tcp_output(Accepted());
-      Pump();
-      Elapse(1000);
-      EXPECT_GT(HandlerCalls, 0);
-      TearDown();
-      HandlerCalls = 0;
+  for (bool ackCarriesData : {false, true}) {
+    for (std::uint32_t mode : {0u, kPersistent}) {
+      for (std::uint32_t flags : {0u, unsigned(CFG_TCP_COPY_LOOP)}) {
+        SCOPED_TRACE(testing::Message() << "ack carries data " << ackCarriesData << ", mode " << mode << " flags "
+                                        << flags);
+        Start(kEightSockets | mode, flags);
+        PeerListen(kPeerPort);
+        ZM740SocketRecord tmpl = Template(PROTO_TCP, kDeviceTcpPort, kPeerIp, kPeerPort, Ring, sizeof Ring);
+        tmpl.EventHandler = Handler;
+        const std::uint8_t id = Create(tmpl);
+        ASSERT_EQ(ZM740NET_SocketConnect(id), NET_OK);
+        Pump();
+        ASSERT_NE(Accepted(), nullptr);
+        std::uint32_t len = 1000;
+        ASSERT_EQ(ZM740NET_SocketSend(id, Payload, &len), NET_OK);
+        // The peer holds back its acknowledgement (no time passes): its answer carries it.
+        if (ackCarriesData) Pump();
+        tcp_write(Accepted(), "data for the ring", 17, TCP_WRITE_FLAG_COPY);
+        tcp_output(Accepted());
+        Pump();
+        Elapse(1000);
+        EXPECT_GT(HandlerCalls, 0);
+        TearDown();
+        HandlerCalls = 0;
+      }
     }
   }
 }
@@ -159,6 +166,110 @@ TEST_P(AdversarialTest, FromTheUdpReceiveCallback)
     HandlerCalls = 0;
   }
 }
+
+// A broadcast reaches every socket on its port in one walk of lwIP's UDP
+// blocks; whatever a handler does to its own socket, the walk must not stand
+// on a freed block (seen under ASan) and every socket still hears it.
+const std::uint8_t kBroadcast[4] = {255, 255, 255, 255};
+constexpr int kSharingSockets = 3;
+int BroadcastCalls;
+
+ZM740SocketRecord BroadcastListener(ZM740EventHandler handler)
+{
+  ZM740SocketRecord tmpl = {};
+  tmpl.Protocol = PROTO_UDP;
+  tmpl.LocalPort = kDeviceUdpPort;
+  std::memcpy(tmpl.RemoteAddr, kBroadcast, 4);
+  tmpl.RemotePort = kPeerPort;
+  tmpl.RingStart = OtherRing;
+  tmpl.RingSize = sizeof OtherRing;
+  tmpl.EventHandler = handler;
+  return tmpl;
+}
+
+void HeardAgain(ZM740SocketRecord *, UINT32, UINT16, UINT8 *, UINT32)
+{
+  ++BroadcastCalls;
+}
+
+void CloseOnBroadcast(ZM740SocketRecord *sock, UINT32, UINT16, UINT8 *, UINT32)
+{
+  ++BroadcastCalls;
+  EXPECT_EQ(ZM740NET_SocketClose(std::uint8_t(sock - SocketInf), 0), NET_OK);
+}
+
+void ReopenOnBroadcast(ZM740SocketRecord *sock, UINT32, UINT16, UINT8 *, UINT32)
+{
+  ++BroadcastCalls;
+  EXPECT_EQ(ZM740NET_SocketClose(std::uint8_t(sock - SocketInf), 0), NET_OK);
+  ZM740SocketRecord tmpl = BroadcastListener(HeardAgain);
+  std::uint8_t id = 0;
+  EXPECT_EQ(ZM740NET_SocketCreat(&id, &tmpl), NET_OK);
+}
+
+void AnswerBroadcast(ZM740SocketRecord *sock, UINT32, UINT16, UINT8 *, UINT32)
+{
+  ++BroadcastCalls;
+  std::uint32_t len = 20;
+  EXPECT_EQ(ZM740NET_SocketUdpSendTo(std::uint8_t(sock - SocketInf), Payload, &len, kPeerIp, kPeerPort), NET_OK);
+}
+
+struct BroadcastCase {
+  const char *name;
+  ZM740EventHandler handler;
+  int heardAfter;  // handler calls for a second broadcast
+};
+
+const BroadcastCase kBroadcastCases[] = {
+    {"close", CloseOnBroadcast, 0},
+    {"close and re-create", ReopenOnBroadcast, kSharingSockets},
+    {"send", AnswerBroadcast, kSharingSockets},
+};
+
+class BroadcastTest : public NetBench, public ::testing::WithParamInterface<BroadcastCase> {
+ protected:
+  void Broadcast()
+  {
+    struct udp_pcb *peer = udp_new();
+    ip_addr_t from, to;
+    ZM740IpFromBytes(&from, kPeerIp);
+    ZM740IpFromBytes(&to, kBroadcast);
+    udp_bind(peer, &from, kPeerPort);
+    struct pbuf *p = pbuf_alloc(PBUF_TRANSPORT, 30, PBUF_RAM);
+    std::memset(p->payload, 0x42, 30);
+    udp_sendto(peer, p, &to, kDeviceUdpPort);
+    pbuf_free(p);
+    udp_remove(peer);
+    Pump();
+  }
+};
+
+TEST_P(BroadcastTest, EveryHandlerMayEndItsSocket)
+{
+  Start(kEightSockets);
+  for (int i = 0; i < kSharingSockets; ++i) Create(BroadcastListener(GetParam().handler));
+  ip4_addr_t peer;
+  ZM740IpFromBytes(&peer, kPeerIp);
+  etharp_request(&ZM740NetIf, &peer);  // answers go straight out
+  Pump();
+  BroadcastCalls = 0;
+  Broadcast();
+  EXPECT_EQ(BroadcastCalls, kSharingSockets);
+  BroadcastCalls = 0;
+  Broadcast();
+  EXPECT_EQ(BroadcastCalls, GetParam().heardAfter);
+}
+
+std::string BroadcastCaseName(const testing::TestParamInfo<BroadcastCase> &info)
+{
+  std::string name;
+  for (const char *c = info.param.name; *c != 0; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, BroadcastTest, ::testing::ValuesIn(kBroadcastCases), BroadcastCaseName);
 
 // A persistent TCP send runs the main task to take in acknowledgements; made
 // from a handler, that would take in the next frame inside lwIP's input of

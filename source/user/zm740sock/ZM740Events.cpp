@@ -3,6 +3,7 @@
 
 #include "ZM740GlobalBits.h"
 #include "ZM740SockLwip.h"
+#include "ZM740Slot.h"
 
 namespace {
 
@@ -84,7 +85,10 @@ extern "C" UINT8 QueryPingEnable(void)
   return PingEnable;
 }
 
-extern "C" void ZM740TCPError(void *, err_t)
+extern "C" void ZM740TCPError(void *arg, err_t err)
 {
-  // The end of a socket is handled when lwIP removes its block.
+  // The end of a socket is reported when lwIP removes its block, right after
+  // this call; a reset is noted here, as the block's state no longer tells it.
+  const INT32 index = ZM740SlotIndex(arg);
+  if (err == ERR_RST && index >= 0) ZM740SlotNotePeerReset(static_cast<UINT32>(index));
 }

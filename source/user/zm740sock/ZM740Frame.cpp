@@ -1,6 +1,7 @@
 /* Configuration, initialisation, the main task and the interrupt entries. */
 #include "zm740sock/zm740sock.h"
 
+#include "ZM740Deferred.h"
 #include "ZM740SockLwip.h"
 #include "ZM740Netif.h"
 #include "ZM740GlobalBits.h"
@@ -86,6 +87,7 @@ extern "C" void ZM740NET_MainTask(void)
   RemoveTimeWaiTCP();
   QuaryEthRxDma();
   ethernetif_input(&ZM740NetIf);
+  ZM740FinishDeferredEnds();
   LwIPPeriodicHandle();
   ZM740IPSetSocketRecvInit();
   MainTaskRunning = false;

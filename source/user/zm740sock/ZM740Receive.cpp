@@ -3,6 +3,7 @@
  * with lwIP as refused data and is offered again as the ring drains. */
 #include "ZM740SockLwip.h"
 
+#include "ZM740Deferred.h"
 #include "ZM740Ring.h"
 #include "ZM740Slot.h"
 
@@ -96,7 +97,9 @@ extern "C" void SocketUdpReceive(void *arg, struct udp_pcb *, struct pbuf *p, co
     memcpy(&sender, addr, sizeof sender);
     const INT32 index = ZM740SlotIndex(sock);
     const UINT8 generation = index < 0 ? 0 : ZM740SlotGeneration(static_cast<UINT32>(index));
+    ZM740UdpDeliveryBegins();  // lwIP may be walking its UDP blocks: a close waits
     sock->EventHandler(sock, sender, port, sock->RingStart, length);
+    ZM740UdpDeliveryEnds();
     // The handler may have closed the socket and opened another in the slot.
     if (index >= 0 && ZM740SlotGeneration(static_cast<UINT32>(index)) != generation) return;
     sock->RingCount = 0;

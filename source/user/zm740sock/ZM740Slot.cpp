@@ -6,6 +6,7 @@ namespace {
 
 UINT8 Generation[ZM740_MAX_SOCKETS];
 UINT32 PeerEnded;  // one bit per slot
+UINT32 PeerReset;  // one bit per slot
 ZM740BlockGuard *Innermost;
 
 UINT32 Bit(UINT32 index)
@@ -43,6 +44,7 @@ void ZM740SlotRenew(UINT32 index)
 {
   ++Generation[index];
   PeerEnded &= ~Bit(index);
+  PeerReset &= ~Bit(index);
 }
 
 UINT8 ZM740SlotGeneration(UINT32 index)
@@ -58,6 +60,16 @@ void ZM740SlotNotePeerEnd(UINT32 index)
 bool ZM740SlotPeerEnded(UINT32 index)
 {
   return (PeerEnded & Bit(index)) != 0;
+}
+
+void ZM740SlotNotePeerReset(UINT32 index)
+{
+  PeerReset |= Bit(index);
+}
+
+bool ZM740SlotPeerReset(UINT32 index)
+{
+  return (PeerReset & Bit(index)) != 0;
 }
 
 void ZM740GuardEnter(ZM740BlockGuard *guard, const struct tcp_pcb *pcb)

@@ -26,6 +26,11 @@ UINT8 ZM740SlotGeneration(UINT32 index);
 void ZM740SlotNotePeerEnd(UINT32 index);
 bool ZM740SlotPeerEnded(UINT32 index);
 
+/* The peer's reset, noted between lwIP's error report and its removal of the
+ * block: the end is then a reset whatever state the block was in. */
+void ZM740SlotNotePeerReset(UINT32 index);
+bool ZM740SlotPeerReset(UINT32 index);
+
 /* Brackets application code run from inside a TCP callback: Leave tells
  * whether the callback's own block was freed meanwhile, and so whether the
  * callback must answer lwIP with ERR_ABRT. Guards nest. */

@@ -1,6 +1,7 @@
 /* The socket table: create, close, lookup by control block, and removal of TCP blocks. */
 #include "zm740sock/zm740sock.h"
 
+#include "ZM740Deferred.h"
 #include "ZM740SockLwip.h"
 #include "ZM740Slot.h"
 #include "ZM740Netif.h"
@@ -63,6 +64,9 @@ UINT8 OpenUdp(ZM740SocketRecord *slot, ZM740SocketRecord *tmpl, void **block)
 
 UINT8 OpenTcp(ZM740SocketRecord *slot, ZM740SocketRecord *tmpl, void **block)
 {
+  // lwIP may free a block in TIME-WAIT or LAST-ACK to make room: its end is
+  // reported from the state it has now.
+  ZM740NetifNoteTcpStates();
   struct tcp_pcb *pcb = tcp_new();
   if (pcb == nullptr) return NET_ERR_NO_MEMORY;
   ip_addr_t local;
@@ -86,6 +90,48 @@ void DropReferencesTo(const void *pcb)
     if (SocketInf[index].ConnPcb == pcb) SocketInf[index].ConnPcb = nullptr;
     if (SocketInf[index].AltPcb == pcb) SocketInf[index].AltPcb = nullptr;
   }
+}
+
+// The bit that reports the end of slot `index`'s connection in `state`: an
+// orderly end once both sides closed, a timeout for a reset or any other end.
+UINT32 EndBit(UINT32 index, u8_t state)
+{
+  if (ZM740SlotPeerReset(index)) return SINT_TIMEOUT;
+  return state == LAST_ACK || state == TIME_WAIT ? SINT_DISCONNECT : SINT_TIMEOUT;
+}
+
+// Block `pcb` leaves the table: the slot that connects through it is
+// cleared and told how it ended; a listening slot is freed silently.
+void SlotLosesBlock(const struct tcp_pcb *pcb)
+{
+  UINT8 found;
+  if (!ZM740FileCorrectTCBPcb(pcb, &found)) return;
+  const UINT32 index = found & 0x7Fu;
+  ZM740SocketRecord *slot = Slot(index);
+  if (found & 0x80) {
+    slot->AltPcb = nullptr;
+    slot->State = SOCK_FREE;
+  } else if (slot->Protocol == PROTO_TCP) {
+    const UINT32 bit = EndBit(index, pcb->state);
+    memset(slot, 0, sizeof *slot);
+    ZM740SlotRenew(index);
+    ZM740ScokedIntHandle(slot, bit);
+  }
+  // The block's memory is about to be reused: no slot may go on naming it.
+  DropReferencesTo(pcb);
+}
+
+// Aborts a connection. The block lwIP's input is processing keeps its
+// memory until the input returns (lwIP would drop, unfreed, the data that
+// came with the segment): its slot lets go of it now, as an abort would.
+void AbandonConnection(struct tcp_pcb *pcb, bool reset)
+{
+  if (!ZM740TcpEndMustWait(pcb)) {
+    tcp_abandon(pcb, reset ? 1 : 0);
+    return;
+  }
+  SlotLosesBlock(pcb);
+  ZM740EndTcpLater(pcb, reset);
 }
 
 void DetachTcp(void *block)
@@ -114,7 +160,7 @@ UINT8 CloseDatagramSocket(UINT32 index, bool raw)
     if (raw) {
       raw_remove(static_cast<struct raw_pcb *>(slot->ConnPcb));
     } else {
-      udp_remove(static_cast<struct udp_pcb *>(slot->ConnPcb));
+      ZM740RemoveUdp(static_cast<struct udp_pcb *>(slot->ConnPcb));
     }
     slot->ConnPcb = nullptr;
     slot->State = SOCK_FREE;
@@ -198,6 +244,7 @@ extern "C" UINT8 ZM740NET_SocketClose(UINT8 index, UINT8 mode)
 
 extern "C" UINT8 CloseTcpPCB(UINT32 index, UINT8 mode)
 {
+  if (mode > 2) return NET_ERR_BAD_ARGUMENT;  // no end of that kind: the slot and its connection stay
   ZM740SocketRecord *slot = Slot(index);
   err_t result = ERR_OK;
   struct tcp_pcb *closed = static_cast<struct tcp_pcb *>(slot->AltPcb);
@@ -218,12 +265,11 @@ extern "C" UINT8 CloseTcpPCB(UINT32 index, UINT8 mode)
       if (ZM740LwipOwnQueuedData(connection)) {
         result = ZM740LwipTcpEndInOrder(connection);
       } else {
-        tcp_abandon(connection, 1);
+        AbandonConnection(connection, true);
       }
       break;
-    case 1: tcp_abandon(connection, 1); break;
-    case 2: tcp_abandon(connection, 0); break;
-    default: break;
+    case 1: AbandonConnection(connection, true); break;
+    default: AbandonConnection(connection, false); break;  // 2
     }
     slot->State = SOCK_FREE;
   }
@@ -268,18 +314,6 @@ extern "C" UINT8 ZM740FileCorrectTCBPcb(const void *pcb, UINT8 *found)
 extern "C" void LwipRemoveTcpPcb(void *pcb)
 {
   ZM740GuardBlockFreed(pcb);
-  UINT8 found;
-  if (!ZM740FileCorrectTCBPcb(pcb, &found)) return;
-  ZM740SocketRecord *slot = Slot(found & 0x7F);
-  if (found & 0x80) {
-    slot->AltPcb = nullptr;
-    slot->State = SOCK_FREE;
-  } else if (slot->Protocol == PROTO_TCP) {
-    const u8_t state = static_cast<struct tcp_pcb *>(pcb)->state;
-    memset(slot, 0, sizeof *slot);
-    ZM740SlotRenew(found);
-    ZM740ScokedIntHandle(slot, state == LAST_ACK || state == TIME_WAIT ? SINT_DISCONNECT : SINT_TIMEOUT);
-  }
-  // The block's memory is about to be reused: no slot may go on naming it.
-  DropReferencesTo(pcb);
+  ZM740ForgetDeferredEnd(pcb);
+  SlotLosesBlock(static_cast<const struct tcp_pcb *>(pcb));
 }
