@@ -146,5 +146,6 @@ extern "C" void ethernetif_input(struct netif *netif)
 extern "C" void LwIPPeriodicHandle(void)
 {
   sys_check_timeouts();
+  ZM740NetifExpireHalfOpen();
   ZM740NetifNoteTcpStates();
 }

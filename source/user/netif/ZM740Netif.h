@@ -87,6 +87,15 @@ void ZM740NetifWatchTcp(struct tcp_pcb *pcb);
 struct tcp_pcb *ZM740NetifTcpListen(struct tcp_pcb *pcb, UINT8 backlog);
 /* Notes the state of every watched block; call after driving lwIP. */
 void ZM740NetifNoteTcpStates(void);
+/* Notes the state of `pcb` if it is watched. */
+void ZM740NetifNoteTcpState(struct tcp_pcb *pcb);
+
+/* A SYN arrives for `listener`: makes room for the new half-open block by
+ * freeing the oldest one of this listener when it holds its share, or of any
+ * listener when lwIP's pool is out of blocks (main task, lwIP's input). */
+void ZM740NetifMakeRoomForSyn(const struct tcp_pcb *listener);
+/* Frees half-open blocks older than their lifetime (main task). */
+void ZM740NetifExpireHalfOpen(void);
 
 /* While on (the library's UDP and raw sends), a packet whose next hop has no
  * hardware address yet is dropped and reported through LwipArpCheck, not

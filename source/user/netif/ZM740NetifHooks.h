@@ -9,13 +9,15 @@ extern "C" {
 #endif
 
 struct tcp_pcb;
+struct tcp_hdr;
 struct pbuf;
 struct netif;
 struct ip4_addr;
 
-/* Before lwIP processes a segment for `pcb` (a listening block included);
- * anything but ERR_OK makes lwIP drop the segment. */
-err_t ZM740NetifTcpSegmentArrives(struct tcp_pcb *pcb);
+/* Before lwIP processes segment `hdr` (fields in host order) with payload `p`
+ * for `pcb` (a listening block included); anything but ERR_OK makes lwIP
+ * drop the segment. */
+err_t ZM740NetifTcpSegmentArrives(struct tcp_pcb *pcb, const struct tcp_hdr *hdr, const struct pbuf *p);
 /* lwIP sizes the options of a segment of `pcb` (maybe null); returns `length`. */
 unsigned char ZM740NetifTcpOptionLength(struct tcp_pcb *pcb, unsigned char length);
 /* Every IPv4 packet received; nonzero when the layer consumed it. */

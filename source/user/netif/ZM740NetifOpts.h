@@ -13,4 +13,16 @@
 #define ZM740_RX_FRAME_SLOTS 4
 #endif
 
+/* Half-open connections (SYN received, handshake not complete) each
+ * listener may hold, and how long one may wait for the peer's
+ * acknowledgement. A spoofed SYN flood then recycles its own blocks, oldest
+ * first, and leaves the rest of the pool to real clients; with lwIP's own
+ * limit of 20 s some 25 spoofed SYNs locked every new connection out. */
+#ifndef ZM740_HALF_OPEN_PER_LISTENER
+#define ZM740_HALF_OPEN_PER_LISTENER 4
+#endif
+#ifndef ZM740_HALF_OPEN_MS
+#define ZM740_HALF_OPEN_MS 4000
+#endif
+
 #endif

@@ -105,14 +105,9 @@ extern "C" void ZM740NetifNoteTcpStates(void)
   }
 }
 
-extern "C" err_t ZM740NetifTcpSegmentArrives(struct tcp_pcb *pcb)
+extern "C" void ZM740NetifNoteTcpState(struct tcp_pcb *pcb)
 {
   NoteState(pcb);
-  // Moving on to TIME-WAIT, lwIP drops the data it still holds back for the
-  // application: a closing block holding some takes no segment (the peer
-  // sends it again) until the application has taken that data.
-  const bool closing = pcb->state == FIN_WAIT_1 || pcb->state == FIN_WAIT_2 || pcb->state == CLOSING;
-  return closing && pcb->refused_data != nullptr ? err_t(ERR_INPROGRESS) : err_t(ERR_OK);
 }
 
 extern "C" unsigned char ZM740NetifTcpOptionLength(struct tcp_pcb *pcb, unsigned char length)

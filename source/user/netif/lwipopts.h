@@ -126,7 +126,7 @@ UINT16 ZM740NetifChecksum(const void *data, int length);
 #define LWIP_TCP_PCB_NUM_EXT_ARGS   1
 #define LWIP_HOOK_FILENAME          "ZM740NetifHooks.h"
 #define LWIP_HOOK_TCP_INPACKET_PCB(pcb, hdr, optlen, opt1len, opt2, p) \
-  ZM740NetifTcpSegmentArrives(pcb)
+  ZM740NetifTcpSegmentArrives(pcb, hdr, p)
 #define LWIP_HOOK_TCP_OUT_TCPOPT_LENGTH(pcb, internal_len) ZM740NetifTcpOptionLength(pcb, internal_len)
 #define LWIP_HOOK_IP4_INPUT(p, inp)   ZM740NetifIpInput(p, inp)
 #define LWIP_HOOK_IP4_ROUTE_SRC(src, dest) ZM740NetifRouteFrom(src)

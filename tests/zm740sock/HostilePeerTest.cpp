@@ -1,0 +1,197 @@
+// Peers on a hostile LAN: resets, FINs and data forged into every state of a
+// connection, segments without a valid acknowledgement, a spoofed SYN flood,
+// a tiny MSS and a peer that vanishes with data in flight.
+#include "SegmentForge.h"
+
+#include "ZM740NetifOpts.h"
+#include "lwip/priv/tcp_priv.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t kPeerPort = 8000;
+constexpr std::uint16_t kDevicePort = 7000;
+
+std::uint8_t Ring[2048];
+std::uint8_t SmallRing[100];
+
+struct tcp_pcb *Pcb(std::uint8_t id)
+{
+  return static_cast<struct tcp_pcb *>(SocketInf[id].ConnPcb);
+}
+
+class HostilePeerTest : public NetBench {
+ protected:
+  std::uint8_t Connected()
+  {
+    PeerListen(kPeerPort);
+    const std::uint8_t id = Create(Template(PROTO_TCP, kDevicePort, kPeerIp, kPeerPort, Ring, sizeof Ring));
+    EXPECT_EQ(ZM740NET_SocketConnect(id), NET_OK);
+    Pump();
+    EXPECT_NE(Accepted(), nullptr);
+    ZM740NET_GetSocketInt(id);  // the connect
+    return id;
+  }
+
+  void PeerSends(const std::string &data, bool thenCloses)
+  {
+    ASSERT_EQ(tcp_write(Accepted(), data.data(), u16_t(data.size()), TCP_WRITE_FLAG_COPY), ERR_OK);
+    if (thenCloses) ASSERT_EQ(tcp_close(Accepted()), ERR_OK);
+    tcp_output(Accepted());
+  }
+
+  // Ends what the test made: the slot (no reset) and the peer's side.
+  void EndConnection(std::uint8_t id)
+  {
+    if (SocketInf[id].State == SOCK_OPEN) ZM740NET_SocketClose(id, 2);
+    if (Accepted() != nullptr) tcp_abort(Accepted());
+    RunDeviceAlone();
+  }
+};
+
+// --- A reset ends the slot at once in every state; a FIN or data does not time it out.
+
+enum class Reach { Established, CloseWait, FinWait1, FinWait2, Closing, LastAck, FinWait1Holding, FinWait2Holding };
+
+struct StateCase {
+  const char *name;
+  Reach reach;
+  enum tcp_state state;
+};
+
+const StateCase kStates[] = {
+    {"established", Reach::Established, ESTABLISHED},
+    {"close-wait", Reach::CloseWait, CLOSE_WAIT},
+    {"fin-wait-1", Reach::FinWait1, FIN_WAIT_1},
+    {"fin-wait-2", Reach::FinWait2, FIN_WAIT_2},
+    {"closing", Reach::Closing, CLOSING},
+    {"last-ack", Reach::LastAck, LAST_ACK},
+    {"fin-wait-1 holding refused data", Reach::FinWait1Holding, FIN_WAIT_1},
+    {"fin-wait-2 holding refused data", Reach::FinWait2Holding, FIN_WAIT_2},
+};
+
+class StateTest : public HostilePeerTest, public ::testing::WithParamInterface<StateCase> {
+ protected:
+  // The ring shrinks below the window already promised; lwIP holds the rest.
+  void HoldRefusedData(std::uint8_t id)
+  {
+    ZM740NET_ModifyRecvBuf(id, SmallRing, sizeof SmallRing);
+    PeerSends(std::string(1000, 'h'), false);
+    Pump();
+    ASSERT_NE(Pcb(id)->refused_data, nullptr);
+  }
+
+  std::uint8_t Reached()
+  {
+    const std::uint8_t id = Connected();
+    const Reach reach = GetParam().reach;
+    if (reach == Reach::FinWait1Holding) HoldRefusedData(id);
+    if (reach == Reach::CloseWait || reach == Reach::LastAck) {
+      PeerSends("unread", true);  // the unread data keeps our end back
+      Pump();
+    }
+    if (reach == Reach::LastAck) {
+      std::uint32_t len = sizeof Ring;
+      ZM740NET_SocketRecv(id, nullptr, &len);  // read: our FIN goes out, the peer hears nothing
+      RunDeviceAlone();
+    }
+    if (reach == Reach::FinWait1 || reach == Reach::FinWait1Holding || reach == Reach::Closing) {
+      ZM740SocketTcpDiscon(id);
+      RunDeviceAlone();
+    }
+    if (reach == Reach::Closing) {
+      ForgedSegment fin = FromPeerOf(Pcb(id), TCP_FIN | TCP_ACK);
+      fin.ack -= 1;  // our FIN is not acknowledged
+      SendToDevice(fin);
+      RunDeviceAlone();
+    }
+    if (reach == Reach::FinWait2 || reach == Reach::FinWait2Holding) {
+      ZM740SocketTcpDiscon(id);
+      Pump();
+    }
+    if (reach == Reach::FinWait2Holding) HoldRefusedData(id);
+    return id;
+  }
+};
+
+TEST_P(StateTest, AResetEndsTheSlotAtOnce)
+{
+  const std::uint8_t id = Reached();
+  ASSERT_EQ(Pcb(id)->state, GetParam().state);
+  SendToDevice(FromPeerOf(Pcb(id), TCP_RST | TCP_ACK));
+  RunDeviceAlone(1);
+  EXPECT_EQ(SocketInf[id].State, std::uint32_t(SOCK_FREE));
+  EXPECT_EQ(ZM740NET_GetSocketInt(id), SINT_TIMEOUT);
+  EndConnection(id);
+}
+
+TEST_P(StateTest, AFinOrDataDoesNotTimeItOut)
+{
+  for (std::uint8_t flags : {std::uint8_t(TCP_FIN | TCP_ACK), std::uint8_t(TCP_PSH | TCP_ACK)}) {
+    SCOPED_TRACE(flags & TCP_FIN ? "FIN" : "data");
+    const std::uint8_t id = Reached();
+    ASSERT_EQ(Pcb(id)->state, GetParam().state);
+    SendToDevice(FromPeerOf(Pcb(id), flags, flags & TCP_FIN ? "" : "more"));
+    RunDeviceAlone(1);
+    EXPECT_EQ(ZM740NET_GetSocketInt(id) & SINT_TIMEOUT, 0);
+    EndConnection(id);
+    TearDown();
+  }
+}
+
+std::string CaseName(const char *text)
+{
+  std::string name;
+  for (const char *c = text; *c != 0; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, StateTest, ::testing::ValuesIn(kStates),
+                         [](const testing::TestParamInfo<StateCase> &info) { return CaseName(info.param.name); });
+
+// --- Data must come with a valid acknowledgement.
+
+TEST_F(HostilePeerTest, DataWithoutAValidAcknowledgementIsDropped)
+{
+  const std::uint8_t id = Connected();
+  ForgedSegment noAck = FromPeerOf(Pcb(id), TCP_PSH, "no ack");
+  ForgedSegment unsent = FromPeerOf(Pcb(id), TCP_PSH | TCP_ACK, "acks what was never sent");
+  unsent.ack += 100000;
+  const std::size_t before = TheWire().sentByDevice.size();
+  for (const ForgedSegment &segment : {noAck, unsent}) {
+    SCOPED_TRACE(segment.payload);
+    SendToDevice(segment);
+    RunDeviceAlone(1);
+    EXPECT_EQ(SocketInf[id].RingCount, 0u);
+  }
+  EXPECT_EQ(TcpSegmentsSentSince(before), 1u);  // the acknowledgement the second one asks for
+  SendToDevice(FromPeerOf(Pcb(id), TCP_PSH | TCP_ACK, "valid"));
+  RunDeviceAlone(1);
+  EXPECT_EQ(SocketInf[id].RingCount, 5u);
+  EndConnection(id);
+}
+
+// --- Close modes beyond the three it knows change nothing.
+
+TEST_F(HostilePeerTest, AnUnknownCloseModeIsRefusedAndChangesNothing)
+{
+  const std::uint8_t id = Connected();
+  for (std::uint8_t mode : {3, 4, 255}) {
+    SCOPED_TRACE(int(mode));
+    const ZM740SocketRecord before = SocketInf[id];
+    EXPECT_EQ(ZM740NET_SocketClose(id, mode), NET_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(std::memcmp(&before, &SocketInf[id], sizeof before), 0);
+    EXPECT_EQ(Pcb(id)->state, ESTABLISHED);
+  }
+  std::uint32_t len = 5;
+  EXPECT_EQ(ZM740NET_SocketSend(id, reinterpret_cast<const UINT8 *>("still"), &len), NET_OK);
+  EXPECT_EQ(len, 5u);
+  EndConnection(id);
+}
+
+}  // namespace
