@@ -194,4 +194,90 @@ TEST_F(HostilePeerTest, AnUnknownCloseModeIsRefusedAndChangesNothing)
   EndConnection(id);
 }
 
+// --- A spoofed SYN flood: the half-open blocks stay bounded and a real client is served.
+
+const std::uint8_t kSpoofed[4] = {192, 168, 1, 99};
+constexpr std::uint16_t kListenPort = 7100;
+
+class SynFloodTest : public HostilePeerTest {
+ protected:
+  std::uint8_t listener_ = 0;
+
+  void SetUp() override
+  {
+    Start(kEightSockets);
+    listener_ = Create(Template(PROTO_TCP, kListenPort, kPeerIp, 0));
+    ASSERT_EQ(ZM740NET_SocketListen(listener_), NET_OK);
+  }
+
+  void Flood(int syns)
+  {
+    for (int i = 0; i < syns; ++i) {
+      SendToDevice({kSpoofed, std::uint16_t(20000 + i), kListenPort, TCP_SYN, std::uint32_t(i) * 7919u, 0, {}});
+      RunDeviceAlone(1);
+    }
+  }
+
+  static int HalfOpen()
+  {
+    int count = 0;
+    for (struct tcp_pcb *pcb = tcp_active_pcbs; pcb != nullptr; pcb = pcb->next) count += pcb->state == SYN_RCVD;
+    return count;
+  }
+};
+
+TEST_F(SynFloodTest, HalfOpenBlocksStayBoundedAndARealClientIsServed)
+{
+  Flood(3 * MEMP_NUM_TCP_PCB);
+  EXPECT_EQ(HalfOpen(), ZM740_HALF_OPEN_PER_LISTENER);
+
+  struct tcp_pcb *client = tcp_new();
+  ip_addr_t device, peer;
+  ZM740IpFromBytes(&device, kDeviceIp);
+  ZM740IpFromBytes(&peer, kPeerIp);
+  ASSERT_EQ(tcp_bind(client, &peer, 0), ERR_OK);
+  ASSERT_EQ(tcp_connect(client, &device, kListenPort, nullptr), ERR_OK);
+  Pump();
+  EXPECT_EQ(client->state, ESTABLISHED);
+  int connected = 0;
+  for (std::uint8_t slot = 0; slot < SocketNum; ++slot) connected += (ZM740NET_GetSocketInt(slot) & SINT_CONNECT) != 0;
+  EXPECT_EQ(connected, 1);
+  tcp_abort(client);
+
+  Elapse(ZM740_HALF_OPEN_MS + TCP_SLOW_INTERVAL);
+  EXPECT_EQ(HalfOpen(), 0);
+  for (std::uint8_t slot = 0; slot < SocketNum; ++slot) {
+    if (slot != listener_ && SocketInf[slot].State == SOCK_OPEN) ZM740NET_SocketClose(slot, 2);
+  }
+  ZM740NET_SocketClose(listener_, 0);
+}
+
+// --- lwIP frees a block in TIME-WAIT to make room for a new one within the
+// same input that brought it there: still an orderly end.
+
+TEST_F(HostilePeerTest, ABlockPushedOutOfTimeWaitEndedInOrder)
+{
+  const std::uint8_t id = Connected();
+  const std::uint8_t listener = Create(Template(PROTO_TCP, kListenPort, kPeerIp, 0));
+  ASSERT_EQ(ZM740NET_SocketListen(listener), NET_OK);
+  ZM740SocketTcpDiscon(id);
+  Pump();
+  ASSERT_EQ(Pcb(id)->state, FIN_WAIT_2);
+  // The pool runs dry (with pools from malloc it never does: the block then
+  // leaves TIME-WAIT at the next pass, as the library ends it).
+  std::vector<struct tcp_pcb *> fillers;
+  for (struct tcp_pcb *pcb; fillers.size() < 4 * MEMP_NUM_TCP_PCB && (pcb = tcp_new()) != nullptr;) {
+    fillers.push_back(pcb);
+  }
+  tcp_close(Accepted());  // the peer's FIN and a SYN arrive in one pass
+  SendToDevice({kSpoofed, 20000, kListenPort, TCP_SYN, 1234, 0, {}});
+  RunDeviceAlone(2);
+  EXPECT_EQ(ZM740NET_GetSocketInt(id), SINT_DISCONNECT);
+  for (struct tcp_pcb *pcb : fillers) tcp_close(pcb);
+  EndConnection(id);
+  for (std::uint8_t slot = 0; slot < SocketNum; ++slot) {
+    if (SocketInf[slot].State == SOCK_OPEN) ZM740NET_SocketClose(slot, 2);
+  }
+}
+
 }  // namespace

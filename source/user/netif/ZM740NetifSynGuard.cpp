@@ -46,10 +46,10 @@ extern "C" void ZM740NetifMakeRoomForSyn(const struct tcp_pcb *listener)
   u32_t own = 0;
   for (struct tcp_pcb *pcb = tcp_active_pcbs; pcb != nullptr; pcb = pcb->next) {
     if (pcb->state != SYN_RCVD) continue;
-    if (oldestAny == nullptr || Age(pcb) > Age(oldestAny)) oldestAny = pcb;
+    if (oldestAny == nullptr || Age(pcb) >= Age(oldestAny)) oldestAny = pcb;  // the list runs newest first
     if (pcb->listener != reinterpret_cast<const struct tcp_pcb_listen *>(listener)) continue;
     ++own;
-    if (oldestOwn == nullptr || Age(pcb) > Age(oldestOwn)) oldestOwn = pcb;
+    if (oldestOwn == nullptr || Age(pcb) >= Age(oldestOwn)) oldestOwn = pcb;
   }
   if (own >= ZM740_HALF_OPEN_PER_LISTENER) {
     Drop(oldestOwn);
