@@ -6,6 +6,7 @@
 #include "ZM740NetifOpts.h"
 #include "lwip/priv/tcp_priv.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -279,5 +280,70 @@ TEST_F(HostilePeerTest, ABlockPushedOutOfTimeWaitEndedInOrder)
     if (SocketInf[slot].State == SOCK_OPEN) ZM740NET_SocketClose(slot, 2);
   }
 }
+
+// --- Any MSS the peer announces, down to one byte, carries every byte sent.
+
+std::string Received;
+
+err_t Collect(void *, struct tcp_pcb *pcb, struct pbuf *p, err_t)
+{
+  if (p == nullptr) return ERR_OK;
+  std::string piece(p->tot_len, '\0');
+  pbuf_copy_partial(p, &piece[0], p->tot_len, 0);
+  Received += piece;
+  tcp_recved(pcb, p->tot_len);
+  pbuf_free(p);
+  return ERR_OK;
+}
+
+struct MssCase {
+  u16_t mss;
+  std::uint32_t bytes;
+};
+
+class SmallMssTest : public HostilePeerTest, public ::testing::WithParamInterface<MssCase> {
+ protected:
+  void TearDown() override
+  {
+    PeerNetif().mtu = 1500;
+    HostilePeerTest::TearDown();
+  }
+};
+
+std::uint8_t Outgoing[65536];
+
+TEST_P(SmallMssTest, EveryByteArrives)
+{
+  for (std::size_t i = 0; i < sizeof Outgoing; ++i) Outgoing[i] = std::uint8_t(i * 31 + i / 251);
+  for (std::uint32_t flags : {0u, unsigned(CFG_TCP_COPY_LOOP)}) {
+    SCOPED_TRACE(flags != 0 ? "copying" : "zero-copy");
+    Start(kEightSockets, flags);
+    PeerNetif().mtu = u16_t(GetParam().mss + IP_HLEN + TCP_HLEN);  // the peer announces this MSS
+    const std::uint8_t id = Connected();
+    ASSERT_EQ(Pcb(id)->mss, GetParam().mss);
+    tcp_recv(Accepted(), Collect);
+    Received.clear();
+    std::uint32_t sent = 0;
+    for (int round = 0; round < 200000 && Received.size() < GetParam().bytes; ++round) {
+      // Zero-copy takes no more than the send buffer holds.
+      std::uint32_t len = std::min<std::uint32_t>(GetParam().bytes - sent, 2 * TCP_MSS);
+      const UINT8 code = ZM740NET_SocketSend(id, Outgoing + sent, &len);
+      ASSERT_TRUE(code == NET_OK || code == NET_ERR_NO_MEMORY) << int(code);
+      sent += len;
+      Elapse(50);
+    }
+    ASSERT_EQ(Received.size(), GetParam().bytes);
+    EXPECT_EQ(std::memcmp(Received.data(), Outgoing, GetParam().bytes), 0);
+    EndConnection(id);
+    TearDown();
+  }
+}
+
+const MssCase kMssCases[] = {{1, 3000}, {88, 65536}, {536, 65536}, {1460, 65536}};
+
+INSTANTIATE_TEST_SUITE_P(Mss, SmallMssTest, ::testing::ValuesIn(kMssCases),
+                         [](const testing::TestParamInfo<MssCase> &info) {
+                           return "mss" + std::to_string(info.param.mss);
+                         });
 
 }  // namespace

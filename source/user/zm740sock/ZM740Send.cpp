@@ -101,6 +101,24 @@ bool StillSending(UINT32 index, struct tcp_pcb *pcb, UINT8 generation)
          (pcb->state == ESTABLISHED || pcb->state == CLOSE_WAIT);
 }
 
+// The payload lwIP puts in one segment of `pcb` (tcp_write's own rule).
+UINT32 SegmentBytes(const struct tcp_pcb *pcb)
+{
+  const UINT32 halfWindow = pcb->snd_wnd_max / 2;
+  const UINT32 bytes = pcb->mss < halfWindow ? pcb->mss : halfWindow;
+  return bytes != 0 ? bytes : pcb->mss;
+}
+
+// What lwIP's segment queue can still take: at a small MSS its pbufs run out
+// long before the send buffer does, and lwIP refuses a write that needs more
+// of them whole, however often it is tried.
+UINT32 QueueRoom(const struct tcp_pcb *pcb, bool copying)
+{
+  if (pcb->snd_queuelen >= TCP_SND_QUEUELEN) return 0;
+  const UINT32 pbufsPerSegment = copying ? 1 : 2;  // zero-copy: a header and a reference
+  return (TCP_SND_QUEUELEN - pcb->snd_queuelen) / pbufsPerSegment * SegmentBytes(pcb);
+}
+
 }  // namespace
 
 extern "C" UINT8 ZM740NET_SocketSend(UINT8 index, const UINT8 *data, UINT32 *len)
@@ -155,8 +173,16 @@ extern "C" UINT8 SocketTcpSend(UINT8 index, const UINT8 *data, UINT32 *len)
     if (chunk > left) chunk = left;
     if (chunk > ZM740Cfg.TcpMaxWrite) chunk = ZM740Cfg.TcpMaxWrite;
     if (chunk == 0) return NET_OK;  // TcpMaxWrite 0: nothing is written
+    const UINT32 room = QueueRoom(pcb, copying);
+    if (room != 0 && chunk > room) chunk = room;
     tcp_output(pcb);
-    const err_t result = tcp_write(pcb, data, static_cast<u16_t>(chunk), copying ? TCP_WRITE_FLAG_COPY : 0);
+    const u8_t how = copying ? TCP_WRITE_FLAG_COPY : 0;
+    err_t result = tcp_write(pcb, data, static_cast<u16_t>(chunk), how);
+    if (result == ERR_MEM && chunk > SegmentBytes(pcb)) {
+      // The queue's last segment took less than counted: one segment fits.
+      chunk = SegmentBytes(pcb);
+      result = tcp_write(pcb, data, static_cast<u16_t>(chunk), how);
+    }
     const err_t output = tcp_output(pcb);
     if (result == ERR_OK) {
       last = output;
