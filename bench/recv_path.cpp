@@ -96,6 +96,7 @@ TEST_F(RecvPath, PeerSendsThroughTheRing)
   tcp_close(Accepted());
   Pump();
   EXPECT_EQ(SocketInf[id].IntFlags & (SINT_DISCONNECT | SINT_TIMEOUT), unsigned(SINT_DISCONNECT));
+  EndPeer();
 }
 
 }  // namespace

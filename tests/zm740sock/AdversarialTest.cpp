@@ -130,6 +130,9 @@ TEST_P(AdversarialTest, FromTheSendCallback)
         Pump();
         Elapse(1000);
         EXPECT_GT(HandlerCalls, 0);
+        // The peer ends its side too, so that a close in order can finish.
+        if (Accepted() != nullptr) tcp_close(Accepted());
+        EndEverything();
         TearDown();
         HandlerCalls = 0;
       }
@@ -162,6 +165,7 @@ TEST_P(AdversarialTest, FromTheUdpReceiveCallback)
     udp_remove(peer);
     EXPECT_GT(HandlerCalls, 0);
     (void)id;
+    EndEverything();
     TearDown();
     HandlerCalls = 0;
   }
@@ -321,6 +325,7 @@ TEST_F(NestingTest, PersistentSendFromAHandlerDoesNotEnterTheMainTaskAgain)
   EXPECT_EQ(HandlerCalls, 2);
   Elapse(500);  // the peer's delayed acknowledgement
   EXPECT_EQ(static_cast<struct tcp_pcb *>(SocketInf[TcpSlot].ConnPcb)->unacked, nullptr);  // both sends arrived
+  EndEverything();
 }
 
 std::string ActionName(const testing::TestParamInfo<Action> &info)

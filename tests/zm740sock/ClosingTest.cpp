@@ -90,6 +90,7 @@ TEST_F(ClosingTest, TimeWaitWaitsUntilTheHeldDataIsRead)
   EXPECT_EQ(ReadUntilTheEnd(id), sent_.substr(sizeof small_));  // the first 100 went with the old ring
   EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_FREE));
   EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_DISCONNECT));
+  EndPeer();
 }
 
 // lwIP does not let go of data it holds for a block in TIME-WAIT when it
@@ -108,6 +109,7 @@ TEST_F(ClosingTest, EveryEndOfATimeWaitBlockFreesTheHeldData)
     Pump();
     EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_FREE));
     EXPECT_EQ(PoolsInUse().poolPbufs, held - 1);
+    EndPeer();
     TearDown();
     SetUp();
   }
@@ -128,6 +130,7 @@ TEST_F(ClosingTest, SimultaneousCloseKeepsTheHeldData)
   Elapse(4000);  // the acknowledgement held back comes again
   EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_FREE));
   EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_DISCONNECT));
+  EndPeer();
 }
 
 // An accepted connection closed before it ever had a ring has no window:
@@ -152,6 +155,7 @@ TEST_F(ClosingTest, OrderlyCloseWithoutAWindowTakesThePeersFin)
   Elapse(1000);
   EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_DISCONNECT));
   EXPECT_EQ(tcp_active_pcbs, nullptr);  // the peer's block too has finished
+  EndEverything();
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ TEST_F(EventsTest, PortUnreachableFromThePeerIsReported)
   Pump();  // the peer has no socket on 9999 and answers port unreachable
   EXPECT_EQ(ZM740NET_GetGlobalInt() & GINT_UNREACH, GINT_UNREACH);
   ExpectPortUnreachableFromThePeer();
+  EndEverything();
 }
 
 // 0xFA means the datagram did not go out: not now, and not later when the
@@ -69,6 +70,7 @@ TEST_F(EventsTest, UnresolvedUdpSendIsFlaggedAndDropped)
   EXPECT_EQ(ZM740NET_SocketSend(id, reinterpret_cast<const std::uint8_t *>("ping"), &len), NET_OK);
   EXPECT_EQ(len, 4u);
   EXPECT_EQ(ZM740Inf.ArpFailed, 0u);
+  EndEverything();
 }
 
 // A port-unreachable report from the peer about our datagram 6000 -> 9999,

@@ -58,6 +58,7 @@ TEST_F(ReceiveTest, WindowFollowsTheRing)
   for (int i = 0; i < 1500; ++i) ASSERT_EQ(out[i], std::uint8_t(i));
   Pump();
   EXPECT_EQ(Accepted()->lastack, Accepted()->snd_nxt);
+  EndEverything();
 }
 
 TEST_F(ReceiveTest, RingForAnUnconnectedSocketSendsNothing)
@@ -68,6 +69,7 @@ TEST_F(ReceiveTest, RingForAnUnconnectedSocketSendsNothing)
   ZM740NET_ModifyRecvBuf(id, ring_, sizeof ring_);
   EXPECT_EQ(TcpSegmentsSentSince(sent), 0u);
   EXPECT_EQ(Pcb(id)->rcv_wnd, sizeof ring_);
+  EndEverything();
 }
 
 // An accepted or connected socket without a ring announces no window: the
@@ -84,6 +86,7 @@ TEST_F(ReceiveTest, DataBeforeTheRingWaitsForIt)
   Pump();
   ASSERT_EQ(SocketInf[id].RingCount, 50u);
   EXPECT_EQ(ring_[49], 49);
+  EndEverything();
 }
 
 TEST_F(ReceiveTest, BothCopyModesStoreTheSameBytesAcrossTheWrap)
@@ -114,6 +117,7 @@ TEST_F(ReceiveTest, BothCopyModesStoreTheSameBytesAcrossTheWrap)
       const int byte = i < 10 ? 50 + i : i - 10;  // the two sends in turn
       ASSERT_EQ(out[i], byte) << i;
     }
+    EndEverything();
     TearDown();
   }
 }
@@ -138,6 +142,7 @@ TEST_F(ReceiveTest, PeerCloseEndsInOrderOnceTheDataIsRead)
   EXPECT_EQ(out[9], 9);
   Pump();
   EXPECT_EQ(SocketInf[id].IntFlags & (SINT_DISCONNECT | SINT_TIMEOUT), unsigned(SINT_DISCONNECT));
+  EndPeer();
 }
 
 TEST_F(ReceiveTest, UdpDatagramsAddUpWithoutHandler)
@@ -159,6 +164,7 @@ TEST_F(ReceiveTest, UdpDatagramsAddUpWithoutHandler)
   EXPECT_EQ(SocketInf[id].RingCount, 30u);
   EXPECT_EQ(ring_[9], 10);
   EXPECT_EQ(ring_[10], 20);
+  EndEverything();
 }
 
 // A raw socket receives only what follows the IP header, and hears its

@@ -26,6 +26,7 @@ TEST_F(RemovalTest, PeerResetEndsAnEstablishedConnectionWithTimeout)
   EXPECT_EQ(SocketInf[id].ConnPcb, nullptr);
   EXPECT_EQ(SocketInf[id].RingStart, nullptr);
   EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_TIMEOUT));
+  EndPeer();
 }
 
 TEST_F(RemovalTest, PeerClosingFirstEndsInLastAckWithDisconnect)
@@ -35,6 +36,7 @@ TEST_F(RemovalTest, PeerClosingFirstEndsInLastAckWithDisconnect)
   Pump();
   EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_FREE));
   EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_DISCONNECT));
+  EndPeer();
 }
 
 TEST_F(RemovalTest, OurCloseFirstEndsInTimeWaitWithDisconnect)
@@ -47,6 +49,7 @@ TEST_F(RemovalTest, OurCloseFirstEndsInTimeWaitWithDisconnect)
   Pump();
   EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_FREE));
   EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_DISCONNECT));
+  EndPeer();
 }
 
 TEST_F(RemovalTest, CloseWithUnreadDataStillSendsAFin)
@@ -64,6 +67,7 @@ TEST_F(RemovalTest, CloseWithUnreadDataStillSendsAFin)
   tcp_close(Accepted());
   Pump();
   EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_DISCONNECT));  // left on the freed slot
+  EndPeer();
 }
 
 TEST_F(RemovalTest, AbortingCloseEndsAtOnceWithOrWithoutReset)
@@ -77,6 +81,7 @@ TEST_F(RemovalTest, AbortingCloseEndsAtOnceWithOrWithoutReset)
     EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_TIMEOUT));
     Pump();
     EXPECT_EQ(Accepted() == nullptr, mode == 1);  // only mode 1 tells the peer
+    EndPeer();
     TearDown();
     SetUp();
   }
@@ -130,6 +135,7 @@ TEST_F(RemovalTest, AcceptedConnectionsAreWatchedToo)
   EXPECT_EQ(SocketInf[5].State, unsigned(SOCK_FREE));
   EXPECT_EQ(SocketInf[5].IntFlags, unsigned(SINT_TIMEOUT));
   EXPECT_EQ(SocketInf[id].AltPcb, listening);  // the listener goes on
+  EndEverything();
 }
 
 TEST_F(RemovalTest, BlockNoSlotNamesChangesNothing)
@@ -140,6 +146,7 @@ TEST_F(RemovalTest, BlockNoSlotNamesChangesNothing)
   ZM740NetifWatchTcp(pcb);
   tcp_abort(pcb);
   EXPECT_EQ(std::memcmp(&before, &SocketInf[id], sizeof before), 0);
+  EndEverything();
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,9 +119,10 @@ class DatagramBench : public NetBench {
  protected:
   void TearDown() override
   {
+    // lwIP lists no raw block for EndPeer to find: the fixture ends its own.
     if (peerRaw_ != nullptr) raw_remove(peerRaw_);
     peerRaw_ = nullptr;
-    NetBench::TearDown();  // removes every UDP block, the peer's too
+    NetBench::TearDown();
   }
   void PeerHearsUdp(std::uint16_t port)
   {
@@ -191,6 +191,7 @@ TEST_P(SendSplitTest, PacketsOfOneFrameEach)
     at += c.packets[i];
   }
   EXPECT_EQ(SocketInf[id].IntFlags, 0u);
+  EndEverything();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,6 +251,7 @@ TEST_P(SendNextHopTest, UnresolvedIsFailedAndNeverLeaves)
     const ip4_addr_t *entry;
     EXPECT_GE(etharp_find_addr(&ZM740NetIf, &peer, &hardware, &entry), 0);
   }
+  EndEverything();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -311,6 +313,7 @@ TEST_P(SendMidwayTest, LenCountsThePacketsThatWentOut)
   Elapse(1000);
   ASSERT_EQ(inbox_.packets.size(), 1u);
   EXPECT_TRUE(SameBytes(inbox_.packets[0], Slice(data, 0, c.sentBytes)));
+  EndEverything();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -351,6 +354,7 @@ TEST_P(SendAnyBoundTest, PlainSendGoesToRemoteAddrAndPort)
   EXPECT_EQ(Port(frame, kUdpAt), kDevicePort);
   EXPECT_EQ(Port(frame, kUdpAt + 2), 6100);
   EXPECT_TRUE(SameBytes(Bytes(frame.begin() + kUdpAt + 8, frame.end()), data));
+  EndEverything();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -393,6 +397,7 @@ TEST_F(DatagramBench, SendTwoSocketsShareALocalPort)
   peerSends(&device, "to one");
   EXPECT_EQ(SocketInf[second].RingCount, 12u);
   EXPECT_EQ(std::memcmp(unicastRing + 6, "to one", 6), 0);
+  EndEverything();
 }
 
 // --- Argument errors ---
@@ -435,6 +440,7 @@ class SendArgumentTest : public NetBench, public ::testing::WithParamInterface<A
   {
     SocketInf[other_].Protocol = PROTO_UDP;
     std::memset(&SocketInf[SocketNum], 0, sizeof SocketInf[SocketNum]);
+    for (std::uint8_t id : {udp_, raw_, tcp_, other_}) EXPECT_EQ(ZM740NET_SocketClose(id, 0), NET_OK) << int(id);
     NetBench::TearDown();
   }
   std::uint8_t Index(Target target) const
@@ -617,14 +623,6 @@ void PeerServer::Close()
   listener = nullptr;
 }
 
-std::string Describe(const PoolUse &p)
-{
-  std::ostringstream out;
-  out << "{tcp_pcb " << p.tcpPcbs << ", listen " << p.listenPcbs << ", tcp_seg " << p.segments << ", pbuf "
-             << p.pbufs << ", pbuf_pool " << p.poolPbufs << ", heap " << p.heapBytes << "}";
-  return out.str();
-}
-
 // What the send callback reported.
 struct SentCall {
   ZM740SocketRecord *sock;
@@ -698,7 +696,7 @@ class SendTcpTest : public NetBench {
     Pump();
     Elapse(500);
     const PoolUse now = PoolsInUse();
-    EXPECT_TRUE(now == start_) << "now " << Describe(now) << ", at the start " << Describe(start_);
+    EXPECT_TRUE(now == start_) << "now " << now << ", at the start " << start_;
   }
 
   PeerServer peer_;

@@ -30,6 +30,7 @@ TEST_F(TableTest, CreateWithoutFreeSlotFails)
   Create(Template(PROTO_UDP, 5001, kPeerIp, 5000));
   EXPECT_EQ(ZM740NET_SocketCreat(&id, &tmpl), NET_ERR_NO_FREE_SOCKET);
   EXPECT_EQ(id, 0);
+  EndEverything();
 }
 
 TEST_F(TableTest, CreateWithUnknownProtocolKeepsTheSlotFree)
@@ -40,6 +41,7 @@ TEST_F(TableTest, CreateWithUnknownProtocolKeepsTheSlotFree)
   EXPECT_EQ(ZM740NET_SocketCreat(&id, &tmpl), NET_ERR_BAD_PROTOCOL);
   EXPECT_EQ(id, 3);
   EXPECT_EQ(SocketInf[3].State, unsigned(SOCK_FREE));
+  EndEverything();
 }
 
 TEST_F(TableTest, TcpCreateNamesOneBoundBlockTwice)
@@ -60,6 +62,7 @@ TEST_F(TableTest, TcpCreateNamesOneBoundBlockTwice)
   const struct tcp_pcb *pcb = static_cast<struct tcp_pcb *>(slot.ConnPcb);
   EXPECT_EQ(pcb->local_port, 7000);
   EXPECT_EQ(pcb->callback_arg, &slot);
+  EndEverything();
 }
 
 TEST_F(TableTest, TcpCreateOnAPortInUseReportsTheBindError)
@@ -70,6 +73,7 @@ TEST_F(TableTest, TcpCreateOnAPortInUseReportsTheBindError)
   EXPECT_EQ(ZM740NET_SocketCreat(&id, &tmpl), ErrorEncode(-11));  // address in use
   EXPECT_EQ(id, 1);
   EXPECT_EQ(SocketInf[1].State, unsigned(SOCK_FREE));
+  EndEverything();
 }
 
 struct UdpCase {
@@ -97,6 +101,7 @@ TEST_F(TableTest, UdpCreateBindsToAnyForGroupAddresses)
     EXPECT_EQ(ip4_addr_isany(&pcb->local_ip), !c.connected);
     ++port;
   }
+  EndEverything();
 }
 
 TEST_F(TableTest, CreateAsksForTheHardwareAddress)
@@ -118,6 +123,7 @@ TEST_F(TableTest, CreateAsksForTheHardwareAddress)
   std::memcpy(&peer, kPeerIp, 4);
   std::memcpy(&device, kDeviceIp, 4);
   EXPECT_EQ(asked, (std::vector<std::uint32_t>{peer, device}));
+  EndEverything();
 }
 
 TEST_F(TableTest, CloseChecksIndexAndState)
@@ -165,6 +171,7 @@ TEST_F(TableTest, NewConnectionsTakeKeepAliveTimingFromTheRecord)
   EXPECT_EQ(pcb->keep_idle, 3000u);
   EXPECT_EQ(pcb->keep_intvl, 1000u);
   EXPECT_EQ(pcb->keep_cnt, 4u);
+  EndEverything();
 }
 
 TEST_F(TableTest, IpCloseRemovesTheInterfaceOnly)
@@ -176,6 +183,7 @@ TEST_F(TableTest, IpCloseRemovesTheInterfaceOnly)
   NETIF_FOREACH(netif) listed = listed || netif == &ZM740NetIf;
   EXPECT_FALSE(listed);
   EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_OPEN));
+  EndEverything();
 }
 
 TEST_F(TableTest, SecondInitReleasesTheBlocksOfTheFirst)
@@ -192,6 +200,7 @@ TEST_F(TableTest, SecondInitReleasesTheBlocksOfTheFirst)
   for (struct tcp_pcb *pcb = tcp_active_pcbs; pcb != nullptr; pcb = pcb->next) EXPECT_NE(pcb->local_port, 7001);
   for (std::uint8_t index = 0; index < SocketNum; ++index) EXPECT_EQ(SocketInf[index].State, unsigned(SOCK_FREE));
   EXPECT_EQ(ZM740NET_QueryGlobalInt(), 0);
+  EndEverything();
 }
 
 TEST_F(TableTest, LookupPrefersTheConnectionBlock)
@@ -235,6 +244,7 @@ TEST_F(TableTest, SlotTakenAgainNoLongerHearsItsOldConnection)
   tcp_close(Accepted());
   Pump();
   EXPECT_EQ(SocketInf[id].IntFlags, 0u);  // the old block's end is not the new socket's
+  EndEverything();
 }
 
 }  // namespace

@@ -118,6 +118,7 @@ TEST_F(TcpTest, ConnectMakesAClientThatHearsOfTheConnection)
 
   PeerWrites(Accepted(), "hello");
   EXPECT_EQ(Read(id), "hello");
+  EndEverything();
 }
 
 TEST_F(TcpTest, ConnectOnWhatIsNotAFreshTcpSocketIsRefused)
@@ -145,6 +146,7 @@ TEST_F(TcpTest, ConnectOnWhatIsNotAFreshTcpSocketIsRefused)
     EXPECT_EQ(ZM740NET_SocketListen(c.index), c.index == udp || c.index == server || c.index == 5 ? NET_ERR_NOT_OPEN : c.result);
     EXPECT_EQ(ZM740SocketTcpDiscon(c.index), c.result);
   }
+  EndEverything();
 }
 
 // The second connect must not close the first connection and free the slot.
@@ -160,6 +162,7 @@ TEST_F(TcpTest, ConnectAgainLeavesTheConnectionAlone)
   ASSERT_NE(Accepted(), nullptr);
   PeerWrites(Accepted(), "still");
   EXPECT_EQ(Read(id), "still");
+  EndEverything();
 }
 
 TEST_F(TcpTest, ConnectLwipRefusesFreesTheSlotAndItsBlock)
@@ -198,6 +201,7 @@ TEST_F(TcpTest, ListenMakesAServerThatKeepsListening)
 
   const std::uint8_t client = Client();
   EXPECT_EQ(ZM740NET_SocketListen(client), NET_ERR_NOT_OPEN);
+  EndEverything();
 }
 
 // Slots 0 and 1 are taken, slot 2 was used and closed: the connection takes
@@ -234,6 +238,7 @@ TEST_F(TcpTest, AcceptTakesTheLowestFreeSlotWithoutARing)
   EXPECT_EQ(Read(old), "early");
   EXPECT_EQ(client.pcb->snd_wnd, sizeof ring_);
   tcp_abort(client.pcb);
+  EndEverything();
 }
 
 TEST_F(TcpTest, AcceptWithEverySlotInUseResetsThePeerAndRaisesNothing)
@@ -249,6 +254,7 @@ TEST_F(TcpTest, AcceptWithEverySlotInUseResetsThePeerAndRaisesNothing)
   EXPECT_EQ(SocketInf[0].IntFlags | SocketInf[1].IntFlags, 0u);
   EXPECT_EQ(ZM740NET_GetGlobalInt(), 0);
   EXPECT_EQ(lwip_stats.memp[MEMP_TCP_PCB]->used, pcbsBefore);
+  EndEverything();
 }
 
 TEST_F(TcpTest, AcceptWithoutABlockTouchesNothing)
@@ -258,6 +264,7 @@ TEST_F(TcpTest, AcceptWithoutABlockTouchesNothing)
   std::memcpy(before, SocketInf, sizeof before);
   EXPECT_NE(ZM740TCPServerAccept(&SocketInf[server], nullptr, ERR_MEM), ERR_OK);
   EXPECT_EQ(std::memcmp(before, SocketInf, sizeof before), 0);
+  EndEverything();
 }
 
 // lwIP has room for six listening blocks: the seventh listen fails and leaves
@@ -281,6 +288,7 @@ TEST_F(TcpTest, FailedListenLeavesTheSocketToTryAgain)
   ASSERT_EQ(ZM740NET_SocketClose(listening[0], 0), NET_OK);
   EXPECT_EQ(ZM740NET_SocketListen(id), NET_OK);
   EXPECT_EQ(static_cast<struct tcp_pcb *>(SocketInf[id].AltPcb)->state, LISTEN);
+  EndEverything();
 }
 
 // Disconnect sends a FIN and keeps receiving: the peer's reply reaches the
@@ -302,6 +310,7 @@ TEST_F(TcpTest, DisconnectEndsInOrderAndHearsThePeersReply)
   Pump();
   EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_FREE));
   EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_DISCONNECT));
+  EndPeer();
 }
 
 TEST_F(TcpTest, DisconnectStuckInFinWait2EndsAfterTheFinWaitTimeout)
@@ -315,6 +324,7 @@ TEST_F(TcpTest, DisconnectStuckInFinWait2EndsAfterTheFinWaitTimeout)
   Elapse(TCP_FIN_WAIT_TIMEOUT / 2 + 2 * TCP_SLOW_INTERVAL);
   EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_FREE));
   EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_TIMEOUT));
+  EndPeer();
 }
 
 // An accepted slot has no ring, and so no window, when the peer ends: its
@@ -346,6 +356,7 @@ TEST_F(TcpTest, PeerEndBeforeTheRingIsReportedAfterTheData)
     }
     EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_FREE));
     EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_DISCONNECT));
+    EndEverything();
     TearDown();
     SetUp();
   }
@@ -365,6 +376,7 @@ TEST_F(TcpTest, CloseWhileThePeerSendsEndsInOrder)
   tcp_close(Accepted());
   Pump();
   EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_DISCONNECT));
+  EndPeer();
 }
 
 TEST_F(TcpTest, KeepAliveSwitchAndSettingsReachLiveConnections)
@@ -391,6 +403,7 @@ TEST_F(TcpTest, KeepAliveSwitchAndSettingsReachLiveConnections)
   ElapseCutOff(1000);
   EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_FREE));
   EXPECT_EQ(SocketInf[id].IntFlags, unsigned(SINT_TIMEOUT));
+  EndPeer();
 }
 
 TEST_F(TcpTest, KeepAliveSettingsCannotOverflowLwipsArithmetic)
@@ -414,6 +427,7 @@ TEST_F(TcpTest, TimeToLiveReachesEveryKindOfBlock)
   }
   EXPECT_EQ(ZM740NET_SetSocketTTL(6, 7), NET_ERR_NOT_OPEN);
   EXPECT_EQ(ZM740NET_SetSocketTTL(8, 7), NET_ERR_BAD_ARGUMENT);
+  EndEverything();
 }
 
 // Forced retransmissions count as timeouts in lwIP: a dozen between two
@@ -437,6 +451,7 @@ TEST_F(TcpTest, RetrySendUnackNeverKillsALiveConnection)
   EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_OPEN));
   EXPECT_EQ(Pcb(id)->unacked, nullptr);  // the timer's own retransmission got through
   ASSERT_NE(Accepted(), nullptr);
+  EndEverything();
 }
 
 TEST_F(TcpTest, UnackQueriesAndRetriesLeaveOtherKindsOfSocketAlone)
@@ -451,6 +466,7 @@ TEST_F(TcpTest, UnackQueriesAndRetriesLeaveOtherKindsOfSocketAlone)
   ZM740SocketRecord stranger = SocketInf[udp];
   EXPECT_EQ(ZM740NET_QueryUnack(&stranger, nullptr, 0), 0);
   ZM740NET_RetrySendUnack(200);
+  EndEverything();
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ TEST_P(WindowTest, ClientTakesAMegabyteThroughItsRing)
   tcp_close(Accepted());
   Pump();
   EXPECT_EQ(SocketInf[id].IntFlags & (SINT_DISCONNECT | SINT_TIMEOUT), unsigned(SINT_DISCONNECT));
+  EndPeer();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rings, WindowTest, ::testing::Values(512u, 1000u, 1400u, 1500u, 2920u, 5840u));
@@ -122,6 +123,7 @@ TEST_F(WindowChangeTest, SmallerRingTakesALargerSegmentInParts)
   ASSERT_NE(Pcb(id)->refused_data, nullptr);
   EXPECT_EQ(Pcb(id)->refused_data->tot_len, TCP_MSS - sizeof small);
   ReceiveAll(id, sender, false);
+  EndEverything();
 }
 
 // The same through a server: the accepted connection announces nothing
@@ -148,6 +150,7 @@ TEST_F(WindowChangeTest, AcceptedConnectionTakesAMegabyteOnceItHasARing)
   PeerSender sender{peer, 0, kMegabyte};
   ReceiveAll(id, sender, true);
   tcp_abort(peer);
+  EndEverything();
 }
 
 // Reading an emptied ring reopens the window at once, even while Nagle's
@@ -183,6 +186,7 @@ TEST_F(WindowChangeTest, EmptiedRingIsAnnouncedWhileNagleHoldsOurData)
   EXPECT_EQ(Accepted()->snd_wnd, sizeof ring);
   tcp_abort(Accepted());
   Pump();
+  EndPeer();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "netif/ethernet.h"
 
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -96,6 +97,52 @@ void AbortAll(struct tcp_pcb *list)
   }
 }
 
+bool IsAddress(const ip_addr_t &address, const std::uint8_t *bytes)
+{
+  ip_addr_t other;
+  ZM740IpFromBytes(&other, bytes);
+  return ip_addr_cmp(&address, &other);
+}
+
+const char *Side(const ip_addr_t &local)
+{
+  if (IsAddress(local, kDeviceIp)) return "device";
+  if (IsAddress(local, kPeerIp)) return "peer";
+  return "any address";
+}
+
+std::size_t Segments(const struct tcp_seg *seg)
+{
+  std::size_t count = 0;
+  for (; seg != nullptr; seg = seg->next) ++count;
+  return count;
+}
+
+void DescribeTcp(std::ostream &out, const struct tcp_pcb *pcb)
+{
+  out << "  " << Side(pcb->local_ip) << " TCP :" << pcb->local_port;
+  if (pcb->state != LISTEN && pcb->state != CLOSED) {
+    out << " -> " << ipaddr_ntoa(&pcb->remote_ip) << ":" << pcb->remote_port;
+  }
+  out << " " << tcp_debug_state_str(pcb->state);
+  if (pcb->state != LISTEN) {
+    if (pcb->unsent != nullptr) out << ", " << Segments(pcb->unsent) << " unsent";
+    if (pcb->unacked != nullptr) out << ", " << Segments(pcb->unacked) << " unacked";
+    if (pcb->refused_data != nullptr) out << ", " << pcb->refused_data->tot_len << " bytes held";
+  }
+  out << "\n";
+}
+
+// Collected before any is ended: ending a block unlinks it from its list.
+std::vector<struct tcp_pcb *> PeerBlocks(struct tcp_pcb *list)
+{
+  std::vector<struct tcp_pcb *> blocks;
+  for (; list != nullptr; list = list->next) {
+    if (IsAddress(list->local_ip, kPeerIp)) blocks.push_back(list);
+  }
+  return blocks;
+}
+
 }  // namespace
 
 Wire &TheWire()
@@ -125,8 +172,9 @@ extern "C" void ethctl_isr(UINT32)
 
 bool PoolUse::operator==(const PoolUse &other) const
 {
-  return tcpPcbs == other.tcpPcbs && listenPcbs == other.listenPcbs && segments == other.segments &&
-         pbufs == other.pbufs && poolPbufs == other.poolPbufs && heapBytes == other.heapBytes;
+  return tcpPcbs == other.tcpPcbs && listenPcbs == other.listenPcbs && udpPcbs == other.udpPcbs &&
+         rawPcbs == other.rawPcbs && segments == other.segments && pbufs == other.pbufs &&
+         poolPbufs == other.poolPbufs && heapBytes == other.heapBytes;
 }
 
 PoolUse PoolsInUse()
@@ -135,7 +183,34 @@ PoolUse PoolsInUse()
   // With pools from the heap (sanitizer builds) the heap also holds lwIP's
   // timers, whose number changes as they fire: only the pools tell then.
   const std::uint32_t heap = MEMP_MEM_MALLOC ? 0 : std::uint32_t(lwip_stats.mem.used);
-  return {used(MEMP_TCP_PCB), used(MEMP_TCP_PCB_LISTEN), used(MEMP_TCP_SEG), used(MEMP_PBUF), used(MEMP_PBUF_POOL), heap};
+  return {used(MEMP_TCP_PCB), used(MEMP_TCP_PCB_LISTEN), used(MEMP_UDP_PCB), used(MEMP_RAW_PCB),
+          used(MEMP_TCP_SEG),  used(MEMP_PBUF),           used(MEMP_PBUF_POOL), heap};
+}
+
+std::ostream &operator<<(std::ostream &out, const PoolUse &use)
+{
+  return out << "{tcp_pcb " << use.tcpPcbs << ", listen " << use.listenPcbs << ", udp_pcb " << use.udpPcbs
+             << ", raw_pcb " << use.rawPcbs << ", tcp_seg " << use.segments << ", pbuf " << use.pbufs
+             << ", pbuf_pool " << use.poolPbufs << ", heap " << use.heapBytes << "}";
+}
+
+std::string BlocksLeft()
+{
+  static const char *const kProtocols[] = {"raw", "?", "UDP", "TCP"};
+  std::ostringstream out;
+  for (std::uint8_t index = 0; index < SocketNum; ++index) {
+    const ZM740SocketRecord &slot = SocketInf[index];
+    if (slot.State != SOCK_OPEN) continue;
+    out << "  slot " << int(index) << " open: " << (slot.Protocol <= PROTO_TCP ? kProtocols[slot.Protocol] : "?")
+        << ", local port " << slot.LocalPort << "\n";
+  }
+  for (struct tcp_pcb *list : {tcp_active_pcbs, tcp_tw_pcbs, tcp_bound_pcbs, tcp_listen_pcbs.pcbs}) {
+    for (const struct tcp_pcb *pcb = list; pcb != nullptr; pcb = pcb->next) DescribeTcp(out, pcb);
+  }
+  for (const struct udp_pcb *pcb = udp_pcbs; pcb != nullptr; pcb = pcb->next) {
+    out << "  " << Side(pcb->local_ip) << " UDP :" << pcb->local_port << "\n";
+  }
+  return out.str();
 }
 
 void NetBench::Start(std::uint32_t config, std::uint32_t cfgFlags)
@@ -157,6 +232,18 @@ void NetBench::Start(std::uint32_t config, std::uint32_t cfgFlags)
 
 void NetBench::TearDown()
 {
+  // Counted as the test left them: nothing is ended or settled first. Not
+  // counted: lwIP's timers (a pool of their own, always armed), the ARP table
+  // (fixed entries; a packet one holds until the answer stays in the pools
+  // counted here) and frames still on the wire (copies outside lwIP, dropped
+  // with the wire below).
+  if (poolsNoted_) {
+    const PoolUse now = PoolsInUse();
+    EXPECT_TRUE(now == poolsAtStart_) << "left in use at the end of the test: " << now << ", at the start "
+                                      << poolsAtStart_ << "\n"
+                                      << BlocksLeft();
+  }
+  // Whatever is left goes, so that the next test starts from nothing.
   for (std::uint8_t index = 0; index < SocketNum; ++index) {
     if (SocketInf[index].State == SOCK_OPEN) ZM740NET_SocketClose(index, 2);
   }
@@ -171,15 +258,39 @@ void NetBench::TearDown()
   etharp_cleanup_netif(&ZM740NetIf);
   low_level_init(&ZM740NetIf);  // drops frames the interface still queues
   TheWire() = Wire();
-  const PoolUse now = PoolsInUse();
-  EXPECT_TRUE(now == poolsAtStart_) << "in use at the end (at the start): tcp " << now.tcpPcbs << " ("
-                                    << poolsAtStart_.tcpPcbs << "), listen " << now.listenPcbs << " ("
-                                    << poolsAtStart_.listenPcbs << "), seg " << now.segments << " ("
-                                    << poolsAtStart_.segments << "), pbuf " << now.pbufs << " ("
-                                    << poolsAtStart_.pbufs << "), pool " << now.poolPbufs << " ("
-                                    << poolsAtStart_.poolPbufs << "), heap " << now.heapBytes << " ("
-                                    << poolsAtStart_.heapBytes << ")";
+  if (poolsNoted_) {
+    const PoolUse swept = PoolsInUse();
+    EXPECT_TRUE(swept == poolsAtStart_) << "still in use with every block ended (held by none of them): " << swept
+                                        << ", at the start " << poolsAtStart_;
+  }
   poolsNoted_ = false;
+}
+
+void NetBench::EndEverything()
+{
+  for (std::uint8_t index = 0; index < SocketNum; ++index) {
+    if (SocketInf[index].State != SOCK_OPEN) continue;
+    EXPECT_EQ(ZM740NET_SocketClose(index, 1), NET_OK) << "slot " << int(index);
+  }
+  Pump();
+  EndPeer();
+}
+
+void NetBench::EndPeer()
+{
+  for (struct tcp_pcb *list : {tcp_active_pcbs, tcp_tw_pcbs}) {
+    for (struct tcp_pcb *pcb : PeerBlocks(list)) tcp_abandon(pcb, 0);
+  }
+  for (struct tcp_pcb *list : {tcp_bound_pcbs, tcp_listen_pcbs.pcbs}) {
+    for (struct tcp_pcb *pcb : PeerBlocks(list)) tcp_close(pcb);
+  }
+  std::vector<struct udp_pcb *> udp;
+  for (struct udp_pcb *pcb = udp_pcbs; pcb != nullptr; pcb = pcb->next) {
+    if (IsAddress(pcb->local_ip, kPeerIp)) udp.push_back(pcb);
+  }
+  for (struct udp_pcb *pcb : udp) udp_remove(pcb);
+  PeerListener = nullptr;
+  PeerAccepted = nullptr;
 }
 
 void NetBench::CheckReceiveWindows()

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <ostream>
+#include <string>
 #include <vector>
 
 using Frame = std::vector<std::uint8_t>;
@@ -21,17 +23,31 @@ struct Wire {
 Wire &TheWire();
 struct netif &PeerNetif();
 
-// What lwIP has handed out of the pools a connection uses.
+// What lwIP has handed out of the pools a socket uses.
 struct PoolUse {
-  std::uint32_t tcpPcbs, listenPcbs, segments, pbufs, poolPbufs, heapBytes;
+  std::uint32_t tcpPcbs, listenPcbs, udpPcbs, rawPcbs, segments, pbufs, poolPbufs, heapBytes;
   bool operator==(const PoolUse &other) const;
 };
 PoolUse PoolsInUse();
+std::ostream &operator<<(std::ostream &out, const PoolUse &use);
+
+// The open slots and every TCP and UDP block lwIP holds, one a line, each
+// with its side (device or peer), ports and state.
+std::string BlocksLeft();
 
 class NetBench : public LibraryBench {
  protected:
-  // Ends what is left and checks that every pool is back where the test began.
+  // Checks that every pool is back where the test began, as the test left
+  // it: a connection, listener, block or buffer still held fails the test.
+  // Only then is the rest ended, so that the next test starts clean.
   void TearDown() override;
+  // For a test that leaves sockets open on purpose: closes each through the
+  // library with a reset, delivers what that sends, then ends the peer's
+  // blocks. Whatever the library still holds after its own close stays counted.
+  void EndEverything();
+  // Ends the peer's own blocks (listeners, connections, TIME-WAIT, UDP),
+  // silently: the device hears nothing of it.
+  static void EndPeer();
 
   void Start(std::uint32_t config, std::uint32_t cfgFlags = 0) override;
   // Runs the main task and the peer until no frame is in flight.
