@@ -262,6 +262,7 @@ TEST_P(BroadcastTest, EveryHandlerMayEndItsSocket)
   BroadcastCalls = 0;
   Broadcast();
   EXPECT_EQ(BroadcastCalls, GetParam().heardAfter);
+  EndEverything();
 }
 
 std::string BroadcastCaseName(const testing::TestParamInfo<BroadcastCase> &info)

@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::uint16_t kPeerPort = 8000;
 constexpr std::uint16_t kDevicePort = 7000;
+// lwIP lets go of the packet an unanswered ARP request held after 5 ticks of 1 s.
+constexpr std::uint32_t kUnansweredArpMs = 6000;
 
 std::uint8_t Ring[2048];
 std::uint8_t SmallRing[100];
@@ -44,13 +46,6 @@ class HostilePeerTest : public NetBench {
     tcp_output(Accepted());
   }
 
-  // Ends what the test made: the slot (no reset) and the peer's side.
-  void EndConnection(std::uint8_t id)
-  {
-    if (SocketInf[id].State == SOCK_OPEN) ZM740NET_SocketClose(id, 2);
-    if (Accepted() != nullptr) tcp_abort(Accepted());
-    RunDeviceAlone();
-  }
 };
 
 // --- A reset ends the slot at once in every state; a FIN or data does not time it out.
@@ -126,7 +121,7 @@ TEST_P(StateTest, AResetEndsTheSlotAtOnce)
   RunDeviceAlone(1);
   EXPECT_EQ(SocketInf[id].State, std::uint32_t(SOCK_FREE));
   EXPECT_EQ(ZM740NET_GetSocketInt(id), SINT_TIMEOUT);
-  EndConnection(id);
+  EndEverything();
 }
 
 TEST_P(StateTest, AFinOrDataDoesNotTimeItOut)
@@ -138,7 +133,7 @@ TEST_P(StateTest, AFinOrDataDoesNotTimeItOut)
     SendToDevice(FromPeerOf(Pcb(id), flags, flags & TCP_FIN ? "" : "more"));
     RunDeviceAlone(1);
     EXPECT_EQ(ZM740NET_GetSocketInt(id) & SINT_TIMEOUT, 0);
-    EndConnection(id);
+    EndEverything();
     TearDown();
   }
 }
@@ -174,7 +169,7 @@ TEST_F(HostilePeerTest, DataWithoutAValidAcknowledgementIsDropped)
   SendToDevice(FromPeerOf(Pcb(id), TCP_PSH | TCP_ACK, "valid"));
   RunDeviceAlone(1);
   EXPECT_EQ(SocketInf[id].RingCount, 5u);
-  EndConnection(id);
+  EndEverything();
 }
 
 // --- Close modes beyond the three it knows change nothing.
@@ -192,13 +187,14 @@ TEST_F(HostilePeerTest, AnUnknownCloseModeIsRefusedAndChangesNothing)
   std::uint32_t len = 5;
   EXPECT_EQ(ZM740NET_SocketSend(id, reinterpret_cast<const UINT8 *>("still"), &len), NET_OK);
   EXPECT_EQ(len, 5u);
-  EndConnection(id);
+  EndEverything();
 }
 
 // --- A spoofed SYN flood: the half-open blocks stay bounded and a real client is served.
 
 const std::uint8_t kSpoofed[4] = {192, 168, 1, 99};
 constexpr std::uint16_t kListenPort = 7100;
+
 
 class SynFloodTest : public HostilePeerTest {
  protected:
@@ -247,10 +243,8 @@ TEST_F(SynFloodTest, HalfOpenBlocksStayBoundedAndARealClientIsServed)
 
   Elapse(ZM740_HALF_OPEN_MS + TCP_SLOW_INTERVAL);
   EXPECT_EQ(HalfOpen(), 0);
-  for (std::uint8_t slot = 0; slot < SocketNum; ++slot) {
-    if (slot != listener_ && SocketInf[slot].State == SOCK_OPEN) ZM740NET_SocketClose(slot, 2);
-  }
-  ZM740NET_SocketClose(listener_, 0);
+  Elapse(kUnansweredArpMs);  // the last SYN-ACK waited for a spoofed address
+  EndEverything();
 }
 
 // --- lwIP frees a block in TIME-WAIT to make room for a new one within the
@@ -275,10 +269,8 @@ TEST_F(HostilePeerTest, ABlockPushedOutOfTimeWaitEndedInOrder)
   RunDeviceAlone(2);
   EXPECT_EQ(ZM740NET_GetSocketInt(id), SINT_DISCONNECT);
   for (struct tcp_pcb *pcb : fillers) tcp_close(pcb);
-  EndConnection(id);
-  for (std::uint8_t slot = 0; slot < SocketNum; ++slot) {
-    if (SocketInf[slot].State == SOCK_OPEN) ZM740NET_SocketClose(slot, 2);
-  }
+  Elapse(kUnansweredArpMs);  // the SYN-ACK waited for a spoofed address
+  EndEverything();
 }
 
 // --- Any MSS the peer announces, down to one byte, carries every byte sent.
@@ -334,7 +326,7 @@ TEST_P(SmallMssTest, EveryByteArrives)
     }
     ASSERT_EQ(Received.size(), GetParam().bytes);
     EXPECT_EQ(std::memcmp(Received.data(), Outgoing, GetParam().bytes), 0);
-    EndConnection(id);
+    EndEverything();
     TearDown();
   }
 }
@@ -345,5 +337,59 @@ INSTANTIATE_TEST_SUITE_P(Mss, SmallMssTest, ::testing::ValuesIn(kMssCases),
                          [](const testing::TestParamInfo<MssCase> &info) {
                            return "mss" + std::to_string(info.param.mss);
                          });
+
+// --- A peer that vanishes with data in flight: retransmissions back off and
+// the connection is given up after lwIP's usual time, however often the
+// application asks for a retransmission.
+
+struct Vanishing {
+  std::vector<std::uint32_t> resent;  // ms at which the data went out again
+  std::uint32_t endedAt = 0;          // ms at which the slot timed out
+};
+
+class VanishingPeerTest : public HostilePeerTest {
+ protected:
+  Vanishing Watch(std::uint32_t forceEveryMs)
+  {
+    Start(kEightSockets);
+    const std::uint8_t id = Connected();
+    std::uint32_t len = 1000;
+    EXPECT_EQ(ZM740NET_SocketSend(id, Outgoing, &len), NET_OK);
+    RunDeviceAlone(1);
+    Vanishing seen;
+    std::size_t before = TheWire().sentByDevice.size();
+    constexpr std::uint32_t kStepMs = 50;
+    for (std::uint32_t now = kStepMs; now < 60u * 60u * 1000u; now += kStepMs) {
+      ZM740NET_TimeIsr(kStepMs);
+      RunDeviceAlone(1);
+      if (forceEveryMs != 0 && now % forceEveryMs == 0) ZM740NET_RetrySendUnack(id);
+      if (TcpSegmentsSentSince(before) != 0) seen.resent.push_back(now);
+      before = TheWire().sentByDevice.size();
+      if (ZM740NET_GetSocketInt(id) & SINT_TIMEOUT) {
+        seen.endedAt = now;
+        break;
+      }
+    }
+    Elapse(kUnansweredArpMs);  // the last retransmission waited for the gone peer's address
+    EndEverything();
+    TearDown();
+    return seen;
+  }
+};
+
+TEST_F(VanishingPeerTest, RetransmissionsBackOffWhoeverAsks)
+{
+  const Vanishing plain = Watch(0);
+  const Vanishing forced = Watch(100);
+  ASSERT_NE(plain.endedAt, 0u);
+  ASSERT_NE(forced.endedAt, 0u);
+  for (const Vanishing *run : {&plain, &forced}) {
+    for (std::size_t i = 2; i < run->resent.size(); ++i) {
+      EXPECT_GT(run->resent[i] - run->resent[i - 1], run->resent[i - 1] - run->resent[i - 2]) << "resent " << i;
+    }
+  }
+  EXPECT_LE(forced.resent.size(), plain.resent.size() + 1);
+  EXPECT_GE(forced.endedAt, plain.endedAt * 9 / 10) << "plain " << plain.endedAt;
+}
 
 }  // namespace

@@ -445,7 +445,7 @@ TEST_F(TcpTest, RetrySendUnackNeverKillsALiveConnection)
   TheWire().toPeer.clear();  // lost on the wire
   sent = TheWire().sentByDevice.size();
   for (int i = 0; i < 20; ++i) ZM740NET_RetrySendUnack(id);
-  EXPECT_EQ(TcpSegmentsSentSince(sent), 20u);
+  EXPECT_EQ(TcpSegmentsSentSince(sent), 1u);  // once a flight: the rest is lwIP's timer's, with backoff
   TheWire().toPeer.clear();
   Elapse(4000);
   EXPECT_EQ(SocketInf[id].State, unsigned(SOCK_OPEN));

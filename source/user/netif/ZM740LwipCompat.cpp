@@ -93,10 +93,11 @@ extern "C" UINT8 ZM740LwipFinWait2Expired(const struct tcp_pcb *pcb)
 
 extern "C" void ZM740LwipRetransmitNow(struct tcp_pcb *pcb)
 {
-  if (pcb->unacked == nullptr) return;
-  const u8_t retransmissions = pcb->nrtx;
+  // Early, but at most once a flight and never after lwIP's own timer has
+  // fired: it counts as lwIP's retransmission, so backoff and the end of a
+  // connection whose peer is gone stay lwIP's, however often it is asked.
+  if (pcb->unacked == nullptr || pcb->nrtx != 0) return;
   tcp_rexmit_rto(pcb);
-  pcb->nrtx = retransmissions;
 }
 
 extern "C" void ZM740LwipAcknowledgeNow(struct tcp_pcb *pcb)

@@ -50,9 +50,9 @@ const UINT8 *ZM740LwipSegmentData(const struct tcp_seg *seg);
  * closed one wait: 2.x never times out a block that still receives. */
 UINT8 ZM740LwipFinWait2Expired(const struct tcp_pcb *pcb);
 
-/* Sends every unacknowledged segment again now, not counted as a timeout
- * (2.x counts each call: about twelve between acknowledgements would end a
- * live connection). Nothing when nothing is unacknowledged. */
+/* Sends every unacknowledged segment again now, once a flight: nothing when
+ * nothing is unacknowledged or lwIP has already sent it again (its timer, with
+ * backoff, goes on from there). Counts as one of lwIP's retransmissions. */
 void ZM740LwipRetransmitNow(struct tcp_pcb *pcb);
 
 /* Acknowledges now, with the current window: lwIP's output leaves an asked-for
