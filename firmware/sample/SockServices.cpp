@@ -23,11 +23,6 @@ constexpr UINT32 kConfigPingBit = 1u << 13;
 
 constexpr UINT32 kRxBufferBytes = 1536;  /* one frame per receive buffer */
 constexpr UINT32 kRetryMs = 3000;
-/* lwIP's retransmission timer ticks in 500 ms and starts at 3 s, while a
- * peer on the LAN answers within a millisecond, or within its delayed
- * acknowledgement (40 ms for Linux). Data unacknowledged this long is sent
- * again at once: a lost segment of a small window costs no second. */
-constexpr UINT32 kStalledMs = 100;
 constexpr UINT8 kEndBits = SINT_DISCONNECT | SINT_TIMEOUT;
 
 enum class Role : UINT8 { None, Echo, Discard, Source };
@@ -35,7 +30,6 @@ enum class Role : UINT8 { None, Echo, Discard, Source };
 struct Connection {
   Role role;
   StreamState stream;
-  UINT32 lastAcknowledged;  /* LocalTime the peer last acknowledged data, or nothing was in flight */
 };
 
 struct OutgoingConnection {
@@ -133,22 +127,6 @@ void ReportEnd(UINT8 slot, UINT8 bits)
   if (bits & SINT_TIMEOUT) printf("slot %u: timeout\n", slot);
 }
 
-/* The library's report that the peer acknowledged data of a TCP slot. */
-void Acknowledged(ZM740SocketRecord *sock, UINT32, UINT16, UINT8 *, UINT32)
-{
-  Connections[sock - SocketInf].lastAcknowledged = LocalTime;
-}
-
-void RetryWhenStalled(UINT8 slot)
-{
-  Connection &c = Connections[slot];
-  const bool inFlight = ZM740NET_QueryUnack(&SocketInf[slot], nullptr, 0) != 0;
-  // Nothing in flight counts as acknowledged: the wait starts with the next send.
-  if (inFlight && static_cast<INT32>(LocalTime - c.lastAcknowledged) < static_cast<INT32>(kStalledMs)) return;
-  if (inFlight) ZM740NET_RetrySendUnack(slot);
-  c.lastAcknowledged = LocalTime;
-}
-
 Role RoleOf(UINT8 slot)
 {
   if (Outgoing.inUse && Outgoing.slot == slot) return Role::Echo;
@@ -167,8 +145,6 @@ void Begin(UINT8 slot)
   // The outgoing slot got its ring before connecting; data may be in it.
   if (!(Outgoing.inUse && Outgoing.slot == slot)) ZM740NET_ModifyRecvBuf(slot, RingOf(slot), Settings.RingBytes);
   if (Settings.KeepAlive) ZM740NET_SocketSetKeepLive(slot, 1);
-  SocketInf[slot].EventHandler = Acknowledged;
-  c.lastAcknowledged = LocalTime;
   // An echo answers each piece at once. With Nagle's rule lwIP holds a short
   // piece back until the previous one is acknowledged, and with it the window
   // the emptied ring reopened: the peer, delaying its acknowledgement, stalls.
@@ -240,9 +216,7 @@ bool Step(UINT8 slot)
 bool Serve(UINT8 slot)
 {
   if (Connections[slot].role == Role::None) return false;
-  const bool workLeft = Step(slot);
-  RetryWhenStalled(slot);
-  return workLeft;
+  return Step(slot);
 }
 
 }  // namespace

@@ -167,10 +167,16 @@ char *ZM740NET_Ntoa(const UINT8 *addr);
  * NET_OK; NET_ERR_NO_FREE_SOCKET; NET_ERR_BAD_PROTOCOL; NET_ERR_NO_MEMORY;
  * lwIP's bind error (0x10 + k). On failure no slot is taken. Main loop. */
 UINT8 ZM740NET_SocketCreat(UINT8 *id, ZM740SocketRecord *tmpl);
-/* Frees the slot at once. TCP `mode`: 0 ends in order (what the peer still
- * sends is acknowledged and dropped), 1 aborts with a reset, 2 without.
- * Ring fields stay. NET_OK; 0x1A; NET_ERR_NOT_OPEN; NET_ERR_CLOSE_TYPE;
- * lwIP's close error. Main loop. */
+/* Frees the slot at once. UDP and raw: the rest of the record stays. TCP
+ * `mode`: 0 ends in order (what the peer still sends is acknowledged and
+ * dropped; the record stays until lwIP removes the block, then is cleared
+ * with SINT_DISCONNECT or SINT_TIMEOUT unless a new socket took the slot);
+ * it becomes a reset when lwIP has no memory to copy zero-copy data still
+ * queued. 1 aborts with a reset, 2 without: the record is cleared with
+ * SINT_TIMEOUT. A listener's record stays, no bit. Any other mode is
+ * 0x1A and changes nothing. From a handler inside lwIP's input the block
+ * is ended once the input returns. NET_OK; 0x1A; NET_ERR_NOT_OPEN;
+ * NET_ERR_CLOSE_TYPE; lwIP's close error. Main loop. */
 UINT8 ZM740NET_SocketClose(UINT8 index, UINT8 mode);
 /* Clears slot `index`, or copies `tmpl` into it; ring pointers to RingStart. */
 void ZM740SocketInit(const ZM740SocketRecord *tmpl, UINT32 index);
@@ -185,7 +191,8 @@ void ZM740IPClose(void);
 UINT8 ZM740FileCorrectTCBPcb(const void *pcb, UINT8 *found);
 /* The interface layer's report that lwIP frees `pcb`: the slot naming it is
  * cleared and gets SINT_DISCONNECT (ended in LAST-ACK or TIME-WAIT) or
- * SINT_TIMEOUT (any other end); a listening block frees its slot silently. */
+ * SINT_TIMEOUT (a peer's reset in any state, or any other end); a listening
+ * block frees its slot silently. */
 void LwipRemoveTcpPcb(void *pcb);
 
 /* --- TCP connections --- */
@@ -230,8 +237,11 @@ UINT8 ZM740NET_SetSocketTTL(UINT8 index, UINT8 ttl);
  * segment's first byte only: a caller buffer is free again once no entry
  * points into it nor into a buffer handed over before it. Main loop. */
 UINT8 ZM740NET_QueryUnack(const ZM740SocketRecord *sock, UINT32 *list, UINT32 size);
-/* Sends every unacknowledged segment of an established connection again now;
- * does not count as a timeout. Nothing when nothing is unacknowledged. Main loop. */
+/* Sends every unacknowledged segment of an established connection again now,
+ * at most once a flight: nothing when nothing is unacknowledged or lwIP's own
+ * timer has already sent it again. Counts as lwIP's retransmission, so its
+ * backoff and the end of a connection whose peer is gone stay as they are,
+ * however often this is called. Main loop. */
 void ZM740NET_RetrySendUnack(UINT8 index);
 /* Does nothing (kept for firmware that calls it). */
 void ZM740NET_PrtSocketTCPStat(void);
@@ -291,7 +301,8 @@ UINT8 ZM740NET_SocketSend(UINT8 index, const UINT8 *data, UINT32 *len);
  * and 0x11 the slot gets SINT_TIMEOUT. */
 UINT8 ZM740NET_SocketUdpSendTo(UINT8 index, const UINT8 *data, UINT32 *len, const UINT8 *addr, UINT16 port);
 /* TCP: copying (CFG_TCP_COPY_LOOP) or zero-copy, at most TcpMaxWrite bytes
- * a pass. Zero-copy data must stay unchanged until the peer acknowledged it
+ * a pass, and no more than lwIP's segment queue holds (at a small MSS less
+ * than the send buffer). Zero-copy data must stay unchanged until the peer acknowledged it
  * (ZM740NET_QueryUnack, the send callback's count); it is never sent from the
  * caller's buffer afterwards. NET_OK (*len may be short); 0x1A;
  * NET_ERR_NOT_OPEN (not yet established, our end begun, or the connection
