@@ -42,10 +42,11 @@ class HostilePeerTest : public NetBench {
   void PeerSends(const std::string &data, bool thenCloses)
   {
     ASSERT_EQ(tcp_write(Accepted(), data.data(), u16_t(data.size()), TCP_WRITE_FLAG_COPY), ERR_OK);
-    if (thenCloses) ASSERT_EQ(tcp_close(Accepted()), ERR_OK);
+    if (thenCloses) {
+      ASSERT_EQ(tcp_close(Accepted()), ERR_OK);
+    }
     tcp_output(Accepted());
   }
-
 };
 
 // --- A reset ends the slot at once in every state; a FIN or data does not time it out.
