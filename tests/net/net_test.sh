@@ -12,8 +12,7 @@ enter_own_netns "$0" "$@"
 
 case_name=$1 board_program=$2 junk=$3 captures=${4:-}
 if [ -n "${ZM740_IMAGE:-}" ] && [ ! -f "$ZM740_IMAGE" ]; then
-  echo "SKIP: no chip image at $ZM740_IMAGE (./kit build arm makes it)"
-  exit 77
+  skip "no chip image at $ZM740_IMAGE (./kit build arm makes it)"
 fi
 work=$(mktemp -d)
 pcap=$work/wire.pcap
