@@ -336,18 +336,22 @@ def nft(*commands):
         subprocess.run(['nft'] + command.split(), check=True)
 
 
+def cut_off():
+    """The peer drops off the wire without a word: nothing more either way."""
+    nft('add table inet cut',
+        'add chain inet cut in { type filter hook input priority 0 ; }',
+        'add chain inet cut out { type filter hook output priority 0 ; }',
+        f'add rule inet cut in ip saddr {BOARD_IP} drop',
+        f'add rule inet cut out ip daddr {BOARD_IP} drop')
+
+
 def case_keepalive():
     idle, interval, count = (int(v) for v in os.environ['KEEPALIVE'].split(','))
     mark = len(board_lines())
     with connect(DISCARD) as s:
         slot = connected_slot(DISCARD, mark)
         start = time.monotonic()
-        # The peer drops off the wire without a word.
-        nft('add table inet cut',
-            'add chain inet cut in { type filter hook input priority 0 ; }',
-            'add chain inet cut out { type filter hook output priority 0 ; }',
-            f'add rule inet cut in ip saddr {BOARD_IP} drop',
-            f'add rule inet cut out ip daddr {BOARD_IP} drop')
+        cut_off()
         bound = idle + count * interval + 1
         board_says(rf'^slot {slot}: timeout$', seconds=bound + 2, after=mark)
         took = time.monotonic() - start

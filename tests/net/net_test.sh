@@ -29,7 +29,7 @@ board() { start_board "$board_program" --pcap "$pcap" "$@"; }
 
 # A case of Linux's own sockets against the board's services (linux_peer.py).
 peer() {
-  BOARD_IP=$board_ip LINUX_IP=$linux_ip TAP=$tap CONTROL=$work/control BOARD_OUT=$work/board.out PCAP=$pcap \
+  BOARD_IP=$board_ip BOARD_MAC=$board_mac LINUX_IP=$linux_ip TAP=$tap CONTROL=$work/control BOARD_OUT=$work/board.out PCAP=$pcap \
     PYTHONDONTWRITEBYTECODE=1 timeout 600 python3 "$here/linux_peer.py" "$@" || fail "$1"
 }
 
