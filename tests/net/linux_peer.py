@@ -1,11 +1,12 @@
 """Linux as the board's peer: one case of the network tests, run inside the
 namespace net_test.sh made, with the board already up.
 
-usage: linux_peer.py CASE   (environment: BOARD_IP, LINUX_IP, TAP, CONTROL,
-BOARD_OUT, PCAP, SLOT_FLOOR)
+usage: linux_peer.py CASE   (environment: BOARD_IP, BOARD_MAC, LINUX_IP, TAP,
+CONTROL, BOARD_OUT, PCAP, SLOT_FLOOR)
 Exit status 0 when every check of the case held; a failure says what was seen.
 """
 import os
+import random
 import re
 import select
 import socket
@@ -17,6 +18,7 @@ import time
 import traceback
 
 import capture
+import crafted
 
 BOARD_IP = os.environ['BOARD_IP']
 LINUX_IP = os.environ['LINUX_IP']
@@ -452,6 +454,72 @@ def case_soak():
     check(len(again) == slots, f'{slots} slots served before the soak, {len(again)} after')
 
 
+# --- A hostile LAN: segments of our own making (crafted.py) ---
+
+SYN, RST, PSH, ACK = capture.TCP_SYN, capture.TCP_RST, capture.TCP_PSH, capture.TCP_ACK
+
+
+def raw_wire():
+    return crafted.Wire(TAP, BOARD_IP, os.environ['BOARD_MAC'])
+
+
+# A blind spoofer who guesses within ISN_NEAR of the board's next ISN needs
+# only a few tries. With a keyed hash of the 4-tuple (a new source port each
+# time) every ISN is uniform whatever came before: one guess lands that near
+# with probability 2^-15, so ISN_HITS of the 56 guesses below do so about once
+# in 10^9 runs, and 29 differences within ISN_SPREAD (a 16th of the sequence
+# space) about once in 10^32.
+ISN_SYNS = 30
+ISN_NEAR = 1 << 16
+ISN_HITS = 3
+ISN_SPREAD = 1 << 28
+
+
+def isn_guesses_near(isns):
+    """How many guesses of each ISN from its predecessors, "the same as the
+    last" and "the last plus the last step", fall within ISN_NEAR of it."""
+    near = 0
+    for before2, before, isn in zip(isns, isns[1:], isns[2:]):
+        step = crafted.seq_distance(before, before2)
+        for guess in (before, crafted.seq_add(before, step)):
+            near += abs(crafted.seq_distance(isn, guess)) < ISN_NEAR
+    return near
+
+
+def arc_holding(values):
+    """The shortest arc of the sequence space that holds every value."""
+    ordered = sorted(v % crafted.SEQ_SPACE for v in values)
+    gaps = [b - a for a, b in zip(ordered, ordered[1:])] + [ordered[0] + crafted.SEQ_SPACE - ordered[-1]]
+    return crafted.SEQ_SPACE - max(gaps)
+
+
+def case_isn():
+    wire = raw_wire()
+    isns, first_port = [], random.randrange(20000, 30000)
+    try:
+        for sport in range(first_port, first_port + ISN_SYNS):
+            ours = random.getrandbits(32)
+            wire.send(LINUX_IP, sport, ECHO, ours, 0, SYN, mss=1460)
+            synack = wire.receive(lambda seg: seg.sport == ECHO and seg.dport == sport and seg.flags & SYN, 2.0)
+            check(synack is not None, f'no SYN-ACK to port {sport} within 2 s')
+            check(synack.flags & ACK and synack.ack == crafted.seq_add(ours, 1), f'SYN-ACK acknowledges {synack.ack}')
+            isns.append(synack.seq)
+            # the half-open connection goes (Linux, knowing no such connection, resets it too)
+            wire.send(LINUX_IP, sport, ECHO, crafted.seq_add(ours, 1), 0, RST)
+    finally:
+        wire.close()
+    steps = [crafted.seq_distance(b, a) for a, b in zip(isns, isns[1:])]
+    print(f'ISNs {[hex(i) for i in isns]}')
+    print(f'successive differences {steps}')
+    near = isn_guesses_near(isns)
+    check(near < ISN_HITS, f'{near} of {2 * (len(isns) - 2)} guesses from the previous ISNs came within '
+                           f'{ISN_NEAR} of the next ISN')
+    arc = arc_holding(steps)
+    check(arc >= ISN_SPREAD, f'the {len(steps)} successive differences all lie within an arc of {arc} '
+                             f'(less than 2^28): each ISN follows from the last')
+    pools_return()
+
+
 CASES = {
     'tcp-echo': case_tcp_echo,
     'echo-half-close': case_echo_half_close,
@@ -471,6 +539,7 @@ CASES = {
     'window': case_window,
     'connect-out': case_connect_out,
     'soak': case_soak,
+    'isn': case_isn,
 }
 
 
