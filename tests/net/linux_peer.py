@@ -520,6 +520,55 @@ def case_isn():
     pools_return()
 
 
+# The peer vanishes with a segment in flight: every retransmission of it waits
+# at least REXMIT_GROWTH times the one before, over REXMIT_WATCH seconds.
+REXMIT_WATCH = 20.0
+REXMIT_GROWTH = 1.5
+
+
+def case_rexmit_backoff():
+    mark = len(board_lines())
+    with connect(SOURCE) as s:
+        slot = connected_slot(SOURCE, mark)
+        port = s.getsockname()[1]
+        # Linux keeps reading until the cut, so its window is open and the
+        # board has segments in flight, not a zero-window probe to make.
+        stop = threading.Event()
+
+        def drain():
+            while not stop.is_set():
+                if readable(s, 0.1) and not s.recv(65536):
+                    return
+
+        reader = threading.Thread(target=drain, daemon=True)
+        reader.start()
+        time.sleep(0.5)
+        cut_off()
+        time.sleep(REXMIT_WATCH)
+        stop.set()
+        reader.join()
+        said = board_lines()[mark:]
+        wire = [seg for seg in capture.segments(PCAP) if seg.protocol == capture.IP_PROTO_TCP
+                and {seg.sport, seg.dport} == {SOURCE, port}]
+        nft('delete table inet cut')
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))  # a reset ends the board's side
+    # The first segment the board has no acknowledgement for: at the last
+    # acknowledgement of Linux's that reached it.
+    acks = [seg.ack for seg in wire if seg.src == LINUX_IP and seg.flags & ACK]
+    check(acks, 'no acknowledgement of Linux\'s in the capture')
+    first = max(acks, key=lambda ack: crafted.seq_distance(ack, acks[0]))
+    times = [seg.time for seg in wire if seg.src == BOARD_IP and seg.payload and seg.seq == first]
+    gaps = [b - a for a, b in zip(times, times[1:])]
+    shown = ', '.join(f'{g:.3f}' for g in gaps[:12]) + (', ...' if len(gaps) > 12 else '')
+    print(f'segment {first} sent {len(times)} times in {REXMIT_WATCH:.0f} s; gaps {shown} s')
+    check(len(gaps) >= 2, f'{len(gaps)} retransmissions in {REXMIT_WATCH:.0f} s: growth needs two')
+    for n, (a, b) in enumerate(zip(gaps, gaps[1:]), 2):
+        check(b >= REXMIT_GROWTH * a, f'retransmission {n} came {b:.3f} s after the one before, which came '
+                                      f'{a:.3f} s after its own: no backoff')
+    check(f'slot {slot}: timeout' not in said, f'the board gave the connection up within {REXMIT_WATCH:.0f} s')
+    pools_return()
+
+
 CASES = {
     'tcp-echo': case_tcp_echo,
     'echo-half-close': case_echo_half_close,
@@ -540,6 +589,7 @@ CASES = {
     'connect-out': case_connect_out,
     'soak': case_soak,
     'isn': case_isn,
+    'rexmit-backoff': case_rexmit_backoff,
 }
 
 
