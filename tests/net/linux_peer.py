@@ -569,6 +569,32 @@ def case_rexmit_backoff():
     pools_return()
 
 
+# Echo through a peer that announces a small MSS.
+MSS_ECHO_SECONDS = 60.0
+MSS_CASES = {'mss-88': 88, 'mss-536': 536}
+
+
+def case_mss(mss):
+    mark = len(board_lines())
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    with s:
+        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_MAXSEG, mss)
+        s.settimeout(5)
+        s.connect((BOARD_IP, ECHO))
+        s.settimeout(None)
+        slot = connected_slot(ECHO, mark)
+        port = s.getsockname()[1]
+        start = time.monotonic()
+        echo(s, os.urandom(1 << 20), stall=10)
+        took = time.monotonic() - start
+        print(f'MSS {mss}: 1 MiB echoed in {took:.2f} s')
+    board_says(rf'^slot {slot}: disconnect$', after=mark)
+    check(took <= MSS_ECHO_SECONDS, f'the echo took {took:.1f} s, over {MSS_ECHO_SECONDS:.0f} s')
+    largest = max(seg.payload for seg in tcp_segments(ECHO) if seg.dport == port)
+    check(largest <= mss, f'the board sent segments of {largest} bytes to a peer announcing MSS {mss}')
+    pools_return()
+
+
 CASES = {
     'tcp-echo': case_tcp_echo,
     'echo-half-close': case_echo_half_close,
@@ -590,6 +616,7 @@ CASES = {
     'soak': case_soak,
     'isn': case_isn,
     'rexmit-backoff': case_rexmit_backoff,
+    **{name: (lambda mss=mss: case_mss(mss)) for name, mss in MSS_CASES.items()},
 }
 
 
