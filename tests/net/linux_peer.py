@@ -595,6 +595,97 @@ def case_mss(mss):
     pools_return()
 
 
+# A flood of SYNs from made-up hosts of the segment (nobody answers for them),
+# paced so that it is the same every run; a real client meanwhile.
+FLOOD_SYNS = 800
+FLOOD_RATE = 100  # per second: 8 s of flood
+FLOOD_SERVED = 2.0  # seconds for a real client's connect and echo
+
+
+def spoofed_syns(count, seed=740):
+    rng = random.Random(seed)
+    prefix, taken = LINUX_IP.rsplit('.', 1)[0], {LINUX_IP, BOARD_IP}
+    hosts = [f'{prefix}.{n}' for n in range(1, 255) if f'{prefix}.{n}' not in taken]
+    return [(rng.choice(hosts), rng.randrange(1024, 65536), rng.getrandbits(32), bytes([2]) + rng.randbytes(5))
+            for _ in range(count)]
+
+
+def paced(items, rate):
+    start = time.monotonic()
+    for n, item in enumerate(items):
+        delay = start + n / rate - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+        yield item
+
+
+def echo_within(s, seconds):
+    message = os.urandom(32)
+    s.sendall(message)
+    back, _ = receive_exactly(s, len(message), stall=seconds)
+    check(back == message, 'the echo differs')
+
+
+def time_to_serve():
+    """A new connection's connect and echo: seconds taken, or what went wrong."""
+    start = time.monotonic()
+    try:
+        with socket.create_connection((BOARD_IP, ECHO), timeout=2 * FLOOD_SERVED) as s:
+            s.settimeout(None)
+            echo_within(s, 2 * FLOOD_SERVED)
+    except (OSError, Failure) as error:
+        return f'not served within {time.monotonic() - start:.1f} s ({error})'
+    return time.monotonic() - start
+
+
+def case_syn_flood():
+    wire, spoofed = raw_wire(), spoofed_syns(FLOOD_SYNS)
+
+    def flood():
+        for host, port, seq, mac in paced(spoofed, FLOOD_RATE):
+            wire.send(host, port, ECHO, seq, 0, SYN, mss=1460, src_mac=mac)
+
+    tries, kept_failure = [], None
+
+    def kept_echoes(when):
+        """The connection made before the flood: its first failure is kept (a
+        late echo would then be read as the next one's)."""
+        nonlocal kept_failure
+        if kept_failure is None:
+            try:
+                echo_within(kept, FLOOD_SERVED)
+            except Failure as error:
+                kept_failure = f'{when}: {error}'
+
+    try:
+        with connect(ECHO) as kept:
+            echo_within(kept, FLOOD_SERVED)
+            flooder = threading.Thread(target=flood, daemon=True)
+            flooder.start()
+            began = time.monotonic()
+            time.sleep(1.0)
+            while flooder.is_alive():
+                tries.append(time_to_serve())
+                kept_echoes(f'{time.monotonic() - began:.1f} s into the flood')
+                time.sleep(0.5)
+            flooder.join()
+            # every half-open connection reset, as its made-up host never would
+            for host, port, seq, mac in paced(spoofed, 4 * FLOOD_RATE):
+                wire.send(host, port, ECHO, crafted.seq_add(seq, 1), 0, RST, src_mac=mac)
+            kept_echoes('after the flood')
+    finally:
+        wire.close()
+    print('connect and echo during the flood: ' +
+          ', '.join(t if isinstance(t, str) else f'{t:.3f} s' for t in tries))
+    slow = [t for t in tries if isinstance(t, str) or t > FLOOD_SERVED]
+    check(tries, 'no connection tried during the flood')
+    faults = [f'{len(slow)} of {len(tries)} new connections not served within {FLOOD_SERVED} s'] if slow else []
+    if kept_failure:
+        faults.append(f'the connection made before the flood stopped echoing ({kept_failure})')
+    check(not faults, '; '.join(faults))
+    pools_return(30)
+
+
 CASES = {
     'tcp-echo': case_tcp_echo,
     'echo-half-close': case_echo_half_close,
@@ -617,6 +708,7 @@ CASES = {
     'isn': case_isn,
     'rexmit-backoff': case_rexmit_backoff,
     **{name: (lambda mss=mss: case_mss(mss)) for name, mss in MSS_CASES.items()},
+    'syn-flood': case_syn_flood,
 }
 
 
