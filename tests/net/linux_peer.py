@@ -686,6 +686,47 @@ def case_syn_flood():
     pools_return(30)
 
 
+# Data on an established echo connection that RFC 793 says to drop: neither is
+# echoed, a valid segment after them is. (what, TCP flags, how far past the
+# board's next byte the acknowledgement points)
+BAD_SEGMENTS = [
+    ('data without ACK', PSH, 0),
+    ('data acknowledging bytes never sent', ACK | PSH, 65536),
+]
+BAD_WAIT = 1.5
+
+
+def quiet_linux_resets(sport):
+    """Linux resets what the board sends to a port it has no socket on; not
+    while we speak for that port ourselves."""
+    nft('add table inet quiet',
+        'add chain inet quiet out { type filter hook output priority 0 ; }',
+        f'add rule inet quiet out ip daddr {BOARD_IP} tcp sport {sport} tcp flags & rst == rst drop')
+
+
+def case_bad_ack():
+    wire, sport = raw_wire(), random.randrange(20000, 30000)
+    quiet_linux_resets(sport)
+    try:
+        c = crafted.Connection(wire, LINUX_IP, sport, ECHO)
+        echoed = []
+        for what, flags, ahead in BAD_SEGMENTS:
+            c.send(what.encode(), flags, ack=crafted.seq_add(c.rcv, ahead))
+            back = c.collect(BAD_WAIT)
+            if back:
+                echoed.append(f'{what} echoed as {back!r}')
+        valid = b'a valid segment'
+        c.send(valid)
+        back = c.collect(2.0, until=len(valid))
+        c.reset()
+    finally:
+        nft('delete table inet quiet')
+        wire.close()
+    check(not echoed, '; '.join(echoed))
+    check(back == valid, f'a valid segment after them came back as {back!r}')
+    pools_return()
+
+
 CASES = {
     'tcp-echo': case_tcp_echo,
     'echo-half-close': case_echo_half_close,
@@ -709,6 +750,7 @@ CASES = {
     'rexmit-backoff': case_rexmit_backoff,
     **{name: (lambda mss=mss: case_mss(mss)) for name, mss in MSS_CASES.items()},
     'syn-flood': case_syn_flood,
+    'bad-ack': case_bad_ack,
 }
 
 
