@@ -521,8 +521,10 @@ def case_isn():
 
 
 # The peer vanishes with a segment in flight: every retransmission of it waits
-# at least REXMIT_GROWTH times the one before, over REXMIT_WATCH seconds.
-REXMIT_WATCH = 20.0
+# at least REXMIT_GROWTH times the one before, over REXMIT_WATCH seconds. The
+# watch holds three retransmissions from a first timeout of up to 3 s (lwIP's
+# initial one; the emulated chip measured 2.5 s) doubling after it.
+REXMIT_WATCH = 25.0
 REXMIT_GROWTH = 1.5
 
 
