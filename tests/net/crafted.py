@@ -61,8 +61,8 @@ class Wire:
         ip = struct.pack('!BBHHHBBH4s4s', 0x45, 0, 20 + len(tcp), int.from_bytes(os.urandom(2), 'big'), 0x4000,
                          64, capture.IP_PROTO_TCP, 0, socket.inet_aton(src), socket.inet_aton(self.board_ip))
         ip = ip[:10] + struct.pack('!H', checksum(ip)) + ip[12:]
-        ethernet = self.board_mac + (src_mac or self.mac) + struct.pack('!H', ETH_P_IP)
-        self.sock.send(ethernet + ip + tcp)
+        frame = self.board_mac + (src_mac or self.mac) + struct.pack('!H', ETH_P_IP) + ip + tcp
+        self.sock.send(frame.ljust(60, b'\0'))  # Ethernet's shortest frame; the IP length marks the end
 
     def receive(self, wanted, seconds):
         """The board's next TCP segment for which wanted(segment) holds, or None
