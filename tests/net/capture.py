@@ -11,6 +11,8 @@ IP_PROTO_UDP = 17
 TCP_FIN = 0x01
 TCP_SYN = 0x02
 TCP_RST = 0x04
+TCP_PSH = 0x08
+TCP_ACK = 0x10
 
 
 @dataclass
@@ -23,10 +25,15 @@ class Segment:
     dport: int
     flags: int  # TCP flags; 0 for UDP
     payload: int  # bytes of payload
+    seq: int = 0  # TCP only, as are ack and window
+    ack: int = 0
+    window: int = 0
+    time: float = 0.0  # seconds since the epoch in a capture file
+    data: bytes = b''
 
 
 def frames(path):
-    """Yields every frame of a classic pcap file as bytes."""
+    """Yields every frame of a classic pcap file as (time, bytes)."""
     with open(path, 'rb') as f:
         data = f.read()
     if len(data) < 24:
@@ -36,11 +43,11 @@ def frames(path):
         raise ValueError(f'{path}: not a little-endian Ethernet pcap file')
     at = 24
     while at + 16 <= len(data):
-        _, _, captured, _ = struct.unpack_from('<IIII', data, at)
+        seconds, microseconds, captured, _ = struct.unpack_from('<IIII', data, at)
         at += 16
         if at + captured > len(data):
             return  # the board is still writing this one
-        yield data[at:at + captured]
+        yield seconds + microseconds / 1e6, data[at:at + captured]
         at += captured
 
 
@@ -48,21 +55,31 @@ def _address(raw):
     return '.'.join(str(b) for b in raw)
 
 
+def parse(frame, time=0.0):
+    """The IPv4 TCP segment or UDP datagram an Ethernet frame carries, or None."""
+    if len(frame) < 34 or struct.unpack_from('!H', frame, 12)[0] != ETHERTYPE_IPV4:
+        return None
+    ip = frame[14:]
+    header = (ip[0] & 0x0F) * 4
+    total = struct.unpack_from('!H', ip, 2)[0]
+    protocol = ip[9]
+    src, dst = _address(ip[12:16]), _address(ip[16:20])
+    body = ip[header:total]
+    if protocol == IP_PROTO_TCP and len(body) >= 20:
+        sport, dport, seq, ack = struct.unpack_from('!HHII', body, 0)
+        window = struct.unpack_from('!H', body, 14)[0]
+        offset = (body[12] >> 4) * 4
+        return Segment(protocol, src, dst, sport, dport, body[13], len(body) - offset, seq, ack, window, time,
+                       bytes(body[offset:]))
+    if protocol == IP_PROTO_UDP and len(body) >= 8:
+        sport, dport, length = struct.unpack_from('!HHH', body, 0)
+        return Segment(protocol, src, dst, sport, dport, 0, length - 8, time=time, data=bytes(body[8:length]))
+    return None
+
+
 def segments(path):
     """The IPv4 TCP and UDP packets of the capture, in wire order."""
-    for frame in frames(path):
-        if len(frame) < 34 or struct.unpack_from('!H', frame, 12)[0] != ETHERTYPE_IPV4:
-            continue
-        ip = frame[14:]
-        header = (ip[0] & 0x0F) * 4
-        total = struct.unpack_from('!H', ip, 2)[0]
-        protocol = ip[9]
-        src, dst = _address(ip[12:16]), _address(ip[16:20])
-        body = ip[header:total]
-        if protocol == IP_PROTO_TCP and len(body) >= 20:
-            sport, dport = struct.unpack_from('!HH', body, 0)
-            offset = (body[12] >> 4) * 4
-            yield Segment(protocol, src, dst, sport, dport, body[13], len(body) - offset)
-        elif protocol == IP_PROTO_UDP and len(body) >= 8:
-            sport, dport, length = struct.unpack_from('!HHH', body, 0)
-            yield Segment(protocol, src, dst, sport, dport, 0, length - 8)
+    for time, frame in frames(path):
+        segment = parse(frame, time)
+        if segment is not None:
+            yield segment

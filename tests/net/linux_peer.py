@@ -1,11 +1,12 @@
 """Linux as the board's peer: one case of the network tests, run inside the
 namespace net_test.sh made, with the board already up.
 
-usage: linux_peer.py CASE   (environment: BOARD_IP, LINUX_IP, TAP, CONTROL,
-BOARD_OUT, PCAP, SLOT_FLOOR)
+usage: linux_peer.py CASE   (environment: BOARD_IP, BOARD_MAC, LINUX_IP, TAP,
+CONTROL, BOARD_OUT, PCAP, SLOT_FLOOR)
 Exit status 0 when every check of the case held; a failure says what was seen.
 """
 import os
+import random
 import re
 import select
 import socket
@@ -17,6 +18,7 @@ import time
 import traceback
 
 import capture
+import crafted
 
 BOARD_IP = os.environ['BOARD_IP']
 LINUX_IP = os.environ['LINUX_IP']
@@ -336,18 +338,22 @@ def nft(*commands):
         subprocess.run(['nft'] + command.split(), check=True)
 
 
+def cut_off():
+    """The peer drops off the wire without a word: nothing more either way."""
+    nft('add table inet cut',
+        'add chain inet cut in { type filter hook input priority 0 ; }',
+        'add chain inet cut out { type filter hook output priority 0 ; }',
+        f'add rule inet cut in ip saddr {BOARD_IP} drop',
+        f'add rule inet cut out ip daddr {BOARD_IP} drop')
+
+
 def case_keepalive():
     idle, interval, count = (int(v) for v in os.environ['KEEPALIVE'].split(','))
     mark = len(board_lines())
     with connect(DISCARD) as s:
         slot = connected_slot(DISCARD, mark)
         start = time.monotonic()
-        # The peer drops off the wire without a word.
-        nft('add table inet cut',
-            'add chain inet cut in { type filter hook input priority 0 ; }',
-            'add chain inet cut out { type filter hook output priority 0 ; }',
-            f'add rule inet cut in ip saddr {BOARD_IP} drop',
-            f'add rule inet cut out ip daddr {BOARD_IP} drop')
+        cut_off()
         bound = idle + count * interval + 1
         board_says(rf'^slot {slot}: timeout$', seconds=bound + 2, after=mark)
         took = time.monotonic() - start
@@ -448,6 +454,281 @@ def case_soak():
     check(len(again) == slots, f'{slots} slots served before the soak, {len(again)} after')
 
 
+# --- A hostile LAN: segments of our own making (crafted.py) ---
+
+SYN, RST, PSH, ACK = capture.TCP_SYN, capture.TCP_RST, capture.TCP_PSH, capture.TCP_ACK
+
+
+def raw_wire():
+    return crafted.Wire(TAP, BOARD_IP, os.environ['BOARD_MAC'])
+
+
+# A blind spoofer who guesses within ISN_NEAR of the board's next ISN needs
+# only a few tries. With a keyed hash of the 4-tuple (a new source port each
+# time) every ISN is uniform whatever came before: one guess lands that near
+# with probability 2^-15, so ISN_HITS of the 56 guesses below do so about once
+# in 10^9 runs, and 29 differences within ISN_SPREAD (a 16th of the sequence
+# space) about once in 10^32.
+ISN_SYNS = 30
+ISN_NEAR = 1 << 16
+ISN_HITS = 3
+ISN_SPREAD = 1 << 28
+
+
+def isn_guesses_near(isns):
+    """How many guesses of each ISN from its predecessors, "the same as the
+    last" and "the last plus the last step", fall within ISN_NEAR of it."""
+    near = 0
+    for before2, before, isn in zip(isns, isns[1:], isns[2:]):
+        step = crafted.seq_distance(before, before2)
+        for guess in (before, crafted.seq_add(before, step)):
+            near += abs(crafted.seq_distance(isn, guess)) < ISN_NEAR
+    return near
+
+
+def arc_holding(values):
+    """The shortest arc of the sequence space that holds every value."""
+    ordered = sorted(v % crafted.SEQ_SPACE for v in values)
+    gaps = [b - a for a, b in zip(ordered, ordered[1:])] + [ordered[0] + crafted.SEQ_SPACE - ordered[-1]]
+    return crafted.SEQ_SPACE - max(gaps)
+
+
+def case_isn():
+    wire = raw_wire()
+    isns, first_port = [], random.randrange(20000, 30000)
+    try:
+        for sport in range(first_port, first_port + ISN_SYNS):
+            ours = random.getrandbits(32)
+            wire.send(LINUX_IP, sport, ECHO, ours, 0, SYN, mss=1460)
+            synack = wire.receive(lambda seg: seg.sport == ECHO and seg.dport == sport and seg.flags & SYN, 2.0)
+            check(synack is not None, f'no SYN-ACK to port {sport} within 2 s')
+            check(synack.flags & ACK and synack.ack == crafted.seq_add(ours, 1), f'SYN-ACK acknowledges {synack.ack}')
+            isns.append(synack.seq)
+            # the half-open connection goes (Linux, knowing no such connection, resets it too)
+            wire.send(LINUX_IP, sport, ECHO, crafted.seq_add(ours, 1), 0, RST)
+    finally:
+        wire.close()
+    steps = [crafted.seq_distance(b, a) for a, b in zip(isns, isns[1:])]
+    print(f'ISNs {[hex(i) for i in isns]}')
+    print(f'successive differences {steps}')
+    near = isn_guesses_near(isns)
+    check(near < ISN_HITS, f'{near} of {2 * (len(isns) - 2)} guesses from the previous ISNs came within '
+                           f'{ISN_NEAR} of the next ISN')
+    arc = arc_holding(steps)
+    check(arc >= ISN_SPREAD, f'the {len(steps)} successive differences all lie within an arc of {arc} '
+                             f'(less than 2^28): each ISN follows from the last')
+    pools_return()
+
+
+# The peer vanishes with a segment in flight: every retransmission of it waits
+# at least REXMIT_GROWTH times the one before, over REXMIT_WATCH seconds. The
+# watch holds three retransmissions from a first timeout of up to 3 s (lwIP's
+# initial one; the emulated chip measured 2.5 s) doubling after it.
+REXMIT_WATCH = 25.0
+REXMIT_GROWTH = 1.5
+
+
+def case_rexmit_backoff():
+    mark = len(board_lines())
+    with connect(SOURCE) as s:
+        slot = connected_slot(SOURCE, mark)
+        port = s.getsockname()[1]
+        # Linux keeps reading until the cut, so its window is open and the
+        # board has segments in flight, not a zero-window probe to make.
+        stop = threading.Event()
+
+        def drain():
+            while not stop.is_set():
+                if readable(s, 0.1) and not s.recv(65536):
+                    return
+
+        reader = threading.Thread(target=drain, daemon=True)
+        reader.start()
+        time.sleep(0.5)
+        cut_off()
+        time.sleep(REXMIT_WATCH)
+        stop.set()
+        reader.join()
+        said = board_lines()[mark:]
+        wire = [seg for seg in capture.segments(PCAP) if seg.protocol == capture.IP_PROTO_TCP
+                and {seg.sport, seg.dport} == {SOURCE, port}]
+        nft('delete table inet cut')
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))  # a reset ends the board's side
+    # The first segment the board has no acknowledgement for: at the last
+    # acknowledgement of Linux's that reached it.
+    acks = [seg.ack for seg in wire if seg.src == LINUX_IP and seg.flags & ACK]
+    check(acks, 'no acknowledgement of Linux\'s in the capture')
+    first = max(acks, key=lambda ack: crafted.seq_distance(ack, acks[0]))
+    times = [seg.time for seg in wire if seg.src == BOARD_IP and seg.payload and seg.seq == first]
+    gaps = [b - a for a, b in zip(times, times[1:])]
+    shown = ', '.join(f'{g:.3f}' for g in gaps[:12]) + (', ...' if len(gaps) > 12 else '')
+    print(f'segment {first} sent {len(times)} times in {REXMIT_WATCH:.0f} s; gaps {shown} s')
+    check(len(gaps) >= 2, f'{len(gaps)} retransmissions in {REXMIT_WATCH:.0f} s: growth needs two')
+    for n, (a, b) in enumerate(zip(gaps, gaps[1:]), 2):
+        check(b >= REXMIT_GROWTH * a, f'retransmission {n} came {b:.3f} s after the one before, which came '
+                                      f'{a:.3f} s after its own: no backoff')
+    check(f'slot {slot}: timeout' not in said, f'the board gave the connection up within {REXMIT_WATCH:.0f} s')
+    pools_return()
+
+
+# Echo through a peer that announces a small MSS.
+MSS_ECHO_SECONDS = 60.0
+MSS_CASES = {'mss-88': 88, 'mss-536': 536}
+
+
+def case_mss(mss):
+    mark = len(board_lines())
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    with s:
+        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_MAXSEG, mss)
+        s.settimeout(5)
+        s.connect((BOARD_IP, ECHO))
+        s.settimeout(None)
+        slot = connected_slot(ECHO, mark)
+        port = s.getsockname()[1]
+        start = time.monotonic()
+        echo(s, os.urandom(1 << 20), stall=10)
+        took = time.monotonic() - start
+        print(f'MSS {mss}: 1 MiB echoed in {took:.2f} s')
+    board_says(rf'^slot {slot}: disconnect$', after=mark)
+    check(took <= MSS_ECHO_SECONDS, f'the echo took {took:.1f} s, over {MSS_ECHO_SECONDS:.0f} s')
+    largest = max(seg.payload for seg in tcp_segments(ECHO) if seg.dport == port)
+    check(largest <= mss, f'the board sent segments of {largest} bytes to a peer announcing MSS {mss}')
+    pools_return()
+
+
+# A flood of SYNs from made-up hosts of the segment (nobody answers for them),
+# paced so that it is the same every run; a real client meanwhile.
+FLOOD_SYNS = 800
+FLOOD_RATE = 100  # per second: 8 s of flood
+FLOOD_SERVED = 2.0  # seconds for a real client's connect and echo
+
+
+def spoofed_syns(count, seed=740):
+    rng = random.Random(seed)
+    prefix, taken = LINUX_IP.rsplit('.', 1)[0], {LINUX_IP, BOARD_IP}
+    hosts = [f'{prefix}.{n}' for n in range(1, 255) if f'{prefix}.{n}' not in taken]
+    return [(rng.choice(hosts), rng.randrange(1024, 65536), rng.getrandbits(32), bytes([2]) + rng.randbytes(5))
+            for _ in range(count)]
+
+
+def paced(items, rate):
+    start = time.monotonic()
+    for n, item in enumerate(items):
+        delay = start + n / rate - time.monotonic()
+        if delay > 0:
+            time.sleep(delay)
+        yield item
+
+
+def echo_within(s, seconds):
+    message = os.urandom(32)
+    s.sendall(message)
+    back, _ = receive_exactly(s, len(message), stall=seconds)
+    check(back == message, 'the echo differs')
+
+
+def time_to_serve():
+    """A new connection's connect and echo: seconds taken, or what went wrong."""
+    start = time.monotonic()
+    try:
+        with socket.create_connection((BOARD_IP, ECHO), timeout=2 * FLOOD_SERVED) as s:
+            s.settimeout(None)
+            echo_within(s, 2 * FLOOD_SERVED)
+    except (OSError, Failure) as error:
+        return f'not served within {time.monotonic() - start:.1f} s ({error})'
+    return time.monotonic() - start
+
+
+def case_syn_flood():
+    wire, spoofed = raw_wire(), spoofed_syns(FLOOD_SYNS)
+
+    def flood():
+        for host, port, seq, mac in paced(spoofed, FLOOD_RATE):
+            wire.send(host, port, ECHO, seq, 0, SYN, mss=1460, src_mac=mac)
+
+    tries, kept_failure = [], None
+
+    def kept_echoes(when):
+        """The connection made before the flood: its first failure is kept (a
+        late echo would then be read as the next one's)."""
+        nonlocal kept_failure
+        if kept_failure is None:
+            try:
+                echo_within(kept, FLOOD_SERVED)
+            except Failure as error:
+                kept_failure = f'{when}: {error}'
+
+    try:
+        with connect(ECHO) as kept:
+            echo_within(kept, FLOOD_SERVED)
+            flooder = threading.Thread(target=flood, daemon=True)
+            flooder.start()
+            began = time.monotonic()
+            time.sleep(1.0)
+            while flooder.is_alive():
+                tries.append(time_to_serve())
+                kept_echoes(f'{time.monotonic() - began:.1f} s into the flood')
+                time.sleep(0.5)
+            flooder.join()
+            # every half-open connection reset, as its made-up host never would
+            for host, port, seq, mac in paced(spoofed, 4 * FLOOD_RATE):
+                wire.send(host, port, ECHO, crafted.seq_add(seq, 1), 0, RST, src_mac=mac)
+            kept_echoes('after the flood')
+    finally:
+        wire.close()
+    print('connect and echo during the flood: ' +
+          ', '.join(t if isinstance(t, str) else f'{t:.3f} s' for t in tries))
+    slow = [t for t in tries if isinstance(t, str) or t > FLOOD_SERVED]
+    check(tries, 'no connection tried during the flood')
+    faults = [f'{len(slow)} of {len(tries)} new connections not served within {FLOOD_SERVED} s'] if slow else []
+    if kept_failure:
+        faults.append(f'the connection made before the flood stopped echoing ({kept_failure})')
+    check(not faults, '; '.join(faults))
+    pools_return(30)
+
+
+# Data on an established echo connection that RFC 793 says to drop: neither is
+# echoed, a valid segment after them is. (what, TCP flags, how far past the
+# board's next byte the acknowledgement points)
+BAD_SEGMENTS = [
+    ('data without ACK', PSH, 0),
+    ('data acknowledging bytes never sent', ACK | PSH, 65536),
+]
+BAD_WAIT = 1.5
+
+
+def quiet_linux_resets(sport):
+    """Linux resets what the board sends to a port it has no socket on; not
+    while we speak for that port ourselves."""
+    nft('add table inet quiet',
+        'add chain inet quiet out { type filter hook output priority 0 ; }',
+        f'add rule inet quiet out ip daddr {BOARD_IP} tcp sport {sport} tcp flags & rst == rst drop')
+
+
+def case_bad_ack():
+    wire, sport = raw_wire(), random.randrange(20000, 30000)
+    quiet_linux_resets(sport)
+    try:
+        c = crafted.Connection(wire, LINUX_IP, sport, ECHO)
+        echoed = []
+        for what, flags, ahead in BAD_SEGMENTS:
+            c.send(what.encode(), flags, ack=crafted.seq_add(c.rcv, ahead))
+            back = c.collect(BAD_WAIT)
+            if back:
+                echoed.append(f'{what} echoed as {back!r}')
+        valid = b'a valid segment'
+        c.send(valid)
+        back = c.collect(2.0, until=len(valid))
+        c.reset()
+    finally:
+        nft('delete table inet quiet')
+        wire.close()
+    check(not echoed, '; '.join(echoed))
+    check(back == valid, f'a valid segment after them came back as {back!r}')
+    pools_return()
+
+
 CASES = {
     'tcp-echo': case_tcp_echo,
     'echo-half-close': case_echo_half_close,
@@ -467,6 +748,11 @@ CASES = {
     'window': case_window,
     'connect-out': case_connect_out,
     'soak': case_soak,
+    'isn': case_isn,
+    'rexmit-backoff': case_rexmit_backoff,
+    **{name: (lambda mss=mss: case_mss(mss)) for name, mss in MSS_CASES.items()},
+    'syn-flood': case_syn_flood,
+    'bad-ack': case_bad_ack,
 }
 
 

@@ -12,8 +12,7 @@ enter_own_netns "$0" "$@"
 
 case_name=$1 board_program=$2 junk=$3 captures=${4:-}
 if [ -n "${ZM740_IMAGE:-}" ] && [ ! -f "$ZM740_IMAGE" ]; then
-  echo "SKIP: no chip image at $ZM740_IMAGE (./kit build arm makes it)"
-  exit 77
+  skip "no chip image at $ZM740_IMAGE (./kit build arm makes it)"
 fi
 work=$(mktemp -d)
 pcap=$work/wire.pcap
@@ -30,7 +29,7 @@ board() { start_board "$board_program" --pcap "$pcap" "$@"; }
 
 # A case of Linux's own sockets against the board's services (linux_peer.py).
 peer() {
-  BOARD_IP=$board_ip LINUX_IP=$linux_ip TAP=$tap CONTROL=$work/control BOARD_OUT=$work/board.out PCAP=$pcap \
+  BOARD_IP=$board_ip BOARD_MAC=$board_mac LINUX_IP=$linux_ip TAP=$tap CONTROL=$work/control BOARD_OUT=$work/board.out PCAP=$pcap \
     PYTHONDONTWRITEBYTECODE=1 timeout 600 python3 "$here/linux_peer.py" "$@" || fail "$1"
 }
 
@@ -88,7 +87,7 @@ case $case_name in
     stop_board_pools_back
     ;;
   tcp-echo|echo-half-close|udp-echo|discard|source|slots|close-disconnect|close-reset|peer-close|peer-reset| \
-  udp-persistent|arp-failure)
+  udp-persistent|arp-failure|isn|rexmit-backoff|mss-88|mss-536|syn-flood|bad-ack)
     board
     peer $case_name
     stop_board_pools_back

@@ -7,10 +7,18 @@
 tap=ztap0 linux_ip=10.77.0.1 board_ip=10.77.0.2 board_mac=02:11:22:33:44:55
 board_pid=
 
-# Runs the calling script again in a network namespace of its own (exit 77,
-# "skipped", where no tap device can be made).
+# A case that cannot run here: exit 77, "skipped"; under CI (CI=true) a
+# failure, since there a skip would read as a pass.
+skip() {
+  [ "${CI:-}" = true ] && { echo "FAIL: under CI, cannot run: $*"; exit 1; }
+  echo "SKIP: $*"
+  exit 77
+}
+
+# Runs the calling script again in a network namespace of its own (skipped
+# where no tap device can be made).
 enter_own_netns() {
-  [ -c /dev/net/tun ] || { echo "SKIP: /dev/net/tun is absent, the board cannot be wired to Linux"; exit 77; }
+  [ -c /dev/net/tun ] || skip "/dev/net/tun is absent, the board cannot be wired to Linux"
   [ "${ZM740_IN_NETNS:-}" = 1 ] && return 0
   local script=$1 userns=()
   shift
