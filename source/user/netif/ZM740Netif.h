@@ -87,8 +87,10 @@ void ZM740NetifWatchTcp(struct tcp_pcb *pcb);
 struct tcp_pcb *ZM740NetifTcpListen(struct tcp_pcb *pcb, UINT8 backlog);
 /* Notes the state of every watched block; call after driving lwIP. */
 void ZM740NetifNoteTcpStates(void);
-/* Notes the state of `pcb` if it is watched. */
-void ZM740NetifNoteTcpState(struct tcp_pcb *pcb);
+/* Whether lwIP may take segment `hdr` (fields in host order) for `pcb`: ERR_OK,
+ * else the segment is dropped (main task, lwIP's input). */
+struct tcp_hdr;
+err_t ZM740NetifScreenSegment(struct tcp_pcb *pcb, const struct tcp_hdr *hdr);
 
 /* A SYN arrives for `listener`: makes room for the new half-open block by
  * freeing the oldest one of this listener when it holds its share, or of any

@@ -1,10 +1,8 @@
-/* What lwIP's TCP input gets to see. Every segment first refreshes the watch
- * over the block it is for; a SYN for a listener makes room for its
- * half-open block; and segments lwIP 2.1.3 would take although the peer has
- * no right to send them are dropped here. */
+/* What lwIP's TCP input gets to see: a SYN for a listener makes room for its
+ * half-open block, and segments lwIP 2.1.3 would take although the peer has
+ * no right to send them are dropped. */
 #include "ZM740Netif.h"
 
-#include "ZM740NetifHooks.h"
 
 #include "lwip/priv/tcp_priv.h"
 #include "lwip/prot/tcp.h"
@@ -41,17 +39,13 @@ bool AcknowledgesRightly(struct tcp_pcb *pcb, const struct tcp_hdr *hdr)
 
 }  // namespace
 
-extern "C" err_t ZM740NetifTcpSegmentArrives(struct tcp_pcb *pcb, const struct tcp_hdr *hdr, const struct pbuf *)
+extern "C" err_t ZM740NetifScreenSegment(struct tcp_pcb *pcb, const struct tcp_hdr *hdr)
 {
   const u16_t flags = TCPH_FLAGS(hdr);
   if (pcb->state == LISTEN) {
-    // A new block may push out one in TIME-WAIT or LAST-ACK that reached it
-    // earlier in this input: each block's end is told from its state now.
-    ZM740NetifNoteTcpStates();
     if ((flags & (TCP_SYN | TCP_ACK | TCP_RST)) == TCP_SYN) ZM740NetifMakeRoomForSyn(pcb);
     return ERR_OK;
   }
-  ZM740NetifNoteTcpState(pcb);
   // Moving on to TIME-WAIT, lwIP drops the data it still holds back for the
   // application: a closing block holding some takes no segment but a reset
   // (the peer sends the rest again) until the application has taken that data.

@@ -105,9 +105,16 @@ extern "C" void ZM740NetifNoteTcpStates(void)
   }
 }
 
-extern "C" void ZM740NetifNoteTcpState(struct tcp_pcb *pcb)
+extern "C" err_t ZM740NetifTcpSegmentArrives(struct tcp_pcb *pcb, const struct tcp_hdr *hdr, const struct pbuf *)
 {
-  NoteState(pcb);
+  if (pcb->state == LISTEN) {
+    // A new block may push out one in TIME-WAIT or LAST-ACK that reached it
+    // earlier in this input: each block's end is told from its state now.
+    ZM740NetifNoteTcpStates();
+  } else {
+    NoteState(pcb);
+  }
+  return ZM740NetifScreenSegment(pcb, hdr);
 }
 
 extern "C" unsigned char ZM740NetifTcpOptionLength(struct tcp_pcb *pcb, unsigned char length)
