@@ -208,12 +208,23 @@ class SynFloodTest : public HostilePeerTest {
     ASSERT_EQ(ZM740NET_SocketListen(listener_), NET_OK);
   }
 
+  // SYNs from as many made-up hosts of the subnet.
   void Flood(int syns)
   {
     for (int i = 0; i < syns; ++i) {
-      SendToDevice({kSpoofed, std::uint16_t(20000 + i), kListenPort, TCP_SYN, std::uint32_t(i) * 7919u, 0, {}});
+      const std::uint8_t host[4] = {192, 168, 1, std::uint8_t(100 + i % 100)};
+      SendToDevice({host, std::uint16_t(20000 + i), kListenPort, TCP_SYN, std::uint32_t(i) * 7919u, 0, {}});
       RunDeviceAlone(1);
     }
+  }
+
+  static bool PeerResolved()
+  {
+    ip4_addr_t peer;
+    ZM740IpFromBytes(&peer, kPeerIp);
+    struct eth_addr *hardware;
+    const ip4_addr_t *entry;
+    return etharp_find_addr(&ZM740NetIf, &peer, &hardware, &entry) >= 0;
   }
 
   static int HalfOpen()
@@ -226,13 +237,19 @@ class SynFloodTest : public HostilePeerTest {
 
 TEST_F(SynFloodTest, HalfOpenBlocksStayBoundedAndARealClientIsServed)
 {
+  ip4_addr_t peer;
+  ZM740IpFromBytes(&peer, kPeerIp);
+  etharp_request(&ZM740NetIf, &peer);
+  Pump();
+  ASSERT_TRUE(PeerResolved());
   Flood(3 * MEMP_NUM_TCP_PCB);
   EXPECT_EQ(HalfOpen(), ZM740_HALF_OPEN_PER_LISTENER);
+  // The answers to made-up hosts took no ARP entry from a real one.
+  EXPECT_TRUE(PeerResolved());
 
   struct tcp_pcb *client = tcp_new();
-  ip_addr_t device, peer;
+  ip_addr_t device;
   ZM740IpFromBytes(&device, kDeviceIp);
-  ZM740IpFromBytes(&peer, kPeerIp);
   ASSERT_EQ(tcp_bind(client, &peer, 0), ERR_OK);
   ASSERT_EQ(tcp_connect(client, &device, kListenPort, nullptr), ERR_OK);
   Pump();

@@ -12,6 +12,7 @@
 #include "lwip/prot/icmp.h"
 #include "lwip/prot/ip.h"
 #include "lwip/prot/ip4.h"
+#include "lwip/prot/tcp.h"
 
 #include <string.h>
 
@@ -91,6 +92,15 @@ err_t OutputCopied(struct netif *netif, struct pbuf *p, const ip4_addr_t *ipaddr
   return result;
 }
 
+// A SYN-ACK: the answer to a SYN, which anyone on the LAN may send from any address.
+bool IsSynAck(const struct pbuf *p)
+{
+  const u8_t *ip = static_cast<const u8_t *>(p->payload);
+  const u16_t header = u16_t((ip[0] & 0x0F) * 4);
+  if (ip[9] != IP_PROTO_TCP || p->len < header + TCP_HLEN) return false;
+  return (ip[header + 13] & (TCP_SYN | TCP_ACK)) == (TCP_SYN | TCP_ACK);
+}
+
 }  // namespace
 
 extern "C" int ZM740NetifIpInput(struct pbuf *p, struct netif *inp)
@@ -134,6 +144,14 @@ err_t ZM740NetifOutput(struct netif *netif, struct pbuf *p, const ip4_addr_t *ip
   if (DropUnresolved) {
     LwipArpCheck();
     etharp_request(netif, nextHop);  // resolved for the application's next try
+    return ERR_RTE;
+  }
+  if (IsSynAck(p)) {
+    // Queued, it would take an ARP entry, and a spoofed SYN flood would push
+    // every real peer's entry out of the table. A request is all that goes:
+    // a real peer answers it, and its SYN-ACK follows with lwIP's next try
+    // (at once when the peer sends its SYN again).
+    etharp_request(netif, nextHop);
     return ERR_RTE;
   }
   const u8_t protocol = static_cast<const u8_t *>(p->payload)[9];
