@@ -23,6 +23,7 @@ class Segment:
     dport: int
     flags: int  # TCP flags; 0 for UDP
     payload: int  # bytes of payload
+    seq: int = 0  # TCP sequence number; 0 for UDP
 
 
 def frames(path):
@@ -62,7 +63,8 @@ def segments(path):
         if protocol == IP_PROTO_TCP and len(body) >= 20:
             sport, dport = struct.unpack_from('!HH', body, 0)
             offset = (body[12] >> 4) * 4
-            yield Segment(protocol, src, dst, sport, dport, body[13], len(body) - offset)
+            seq = struct.unpack_from('!I', body, 4)[0]
+            yield Segment(protocol, src, dst, sport, dport, body[13], len(body) - offset, seq)
         elif protocol == IP_PROTO_UDP and len(body) >= 8:
             sport, dport, length = struct.unpack_from('!HHH', body, 0)
             yield Segment(protocol, src, dst, sport, dport, 0, length - 8)

@@ -336,6 +336,27 @@ def nft(*commands):
         subprocess.run(['nft'] + command.split(), check=True)
 
 
+def case_isn():
+    """The board's initial sequence numbers, read from its SYN-ACKs to six
+    connections from Linux's successive ports: a keyed hash of the ports puts
+    them anywhere in the 32-bit space, where lwIP's counter plus its ticks
+    steps them by a few hundred. Two steps under 2^20 by chance: about once in
+    400,000 runs."""
+    ports = []
+    for _ in range(6):
+        with connect(DISCARD) as s:
+            ports.append(s.getsockname()[1])
+    time.sleep(0.3)
+    segments = tcp_segments(DISCARD)
+    isns = []
+    for port in ports:
+        synacks = [seg.seq for seg in segments if seg.dport == port and seg.flags & capture.TCP_SYN]
+        check(synacks, f'no SYN-ACK to port {port} in the capture')
+        isns.append(synacks[0])
+    steps = [min((b - a) % 2**32, (a - b) % 2**32) for a, b in zip(isns, isns[1:])]
+    check(sum(step < 2**20 for step in steps) <= 1, f'initial sequence numbers {isns} step by {steps}: a counter')
+
+
 def case_keepalive():
     idle, interval, count = (int(v) for v in os.environ['KEEPALIVE'].split(','))
     mark = len(board_lines())
@@ -461,6 +482,7 @@ CASES = {
     'peer-close': case_peer_close,
     'peer-reset': case_peer_reset,
     'keepalive': case_keepalive,
+    'isn': case_isn,
     'zero-copy-source': case_zero_copy_source,
     'udp-persistent': case_udp_persistent,
     'arp-failure': case_arp_failure,

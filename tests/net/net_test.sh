@@ -93,6 +93,13 @@ case $case_name in
     peer $case_name
     stop_board_pools_back
     ;;
+  isn)
+    board
+    if [ -n "${ZM740_IMAGE:-}" ]; then
+      board_says "TCP sequence numbers: keyed by the record's secret" || fail "the image did not take the record's secret"
+    fi
+    peer isn
+    ;;
   keepalive)
     board --keepalive 2,1,3
     KEEPALIVE=2,1,3 peer keepalive
