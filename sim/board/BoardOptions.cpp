@@ -16,7 +16,8 @@ const char kBoardUsage[] =
     "                   [--wire-seed N] [--ring BYTES] [--keepalive IDLE,INTERVAL,COUNT] [--zero-copy]\n"
     "                   [--isn-secret HEX32]\n"
     "       zm740-board --image FILE --tap IFNAME [the options above, --ip optional]\n"
-    "       zm740-board --record-hex FILE [--ip A.B.C.D] [--mask M] [--gw G] [--mac ...] [--isn-secret HEX32]\n"
+    "       zm740-board --record-hex FILE [--ip A.B.C.D] [--mask M] [--gw G] [--mac ...]\n"
+    "                   [--isn-secret HEX32]\n"
     "Runs the sample firmware on the virtual board, wired to the TAP device IFNAME,\n"
     "until SIGTERM or SIGINT: TCP 7 echo, UDP 7 echo, TCP 9 discard, TCP 19 source.\n"
     "Lines written to FIFO (--phy-control is the same option) are commands:\n"
@@ -59,8 +60,8 @@ bool ParseMac(const char *text, std::uint8_t out[6])
 
 bool ParseSecret(const char *text, std::uint8_t out[emu::kIsnSecretBytes])
 {
-  if (std::strlen(text) != 2 * emu::kIsnSecretBytes || std::strspn(text, "0123456789abcdefABCDEF") != std::strlen(text))
-    return false;
+  const std::size_t length = std::strlen(text);
+  if (length != 2 * emu::kIsnSecretBytes || std::strspn(text, "0123456789abcdefABCDEF") != length) return false;
   for (std::size_t i = 0; i < emu::kIsnSecretBytes; ++i) {
     const char pair[3] = {text[2 * i], text[2 * i + 1], '\0'};
     out[i] = static_cast<std::uint8_t>(std::strtoul(pair, nullptr, 16));
