@@ -16,6 +16,7 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/HareWare/inc/Debug.h
   ${CMAKE_SOURCE_DIR}/source/user/netif/lwipopts.h
   ${CMAKE_SOURCE_DIR}/source/user/netif/ZM740NetifOpts.h
+  ${CMAKE_SOURCE_DIR}/source/user/netif/ZM740NetifIsn.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES
   ${CMAKE_SOURCE_DIR}/firmware/chip/Startup.S
@@ -28,4 +29,6 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/firmware/chip/NetConfig.h
   ${CMAKE_SOURCE_DIR}/firmware/chip/NetConfig.cpp
   ${CMAKE_SOURCE_DIR}/firmware/chip/RecordWords.h
+  ${CMAKE_SOURCE_DIR}/firmware/chip/IsnSecretRecord.h
+  ${CMAKE_SOURCE_DIR}/firmware/chip/IsnSecretRecord.cpp
   DESTINATION ${CMAKE_INSTALL_DATADIR}/zm740/chip)

@@ -1,7 +1,7 @@
 /* What the configuration records in flash share: little-endian words read
  * byte by byte (a caller may give any address), and a last word that is the
  * bitwise NOT of the 32-bit sum of the words before it. C++ only, inside the
- * records' parsers. */
+ * records' parsers and the writers beside them. */
 #ifndef RECORDWORDS_H
 #define RECORDWORDS_H
 
@@ -15,12 +15,24 @@ inline UINT32 RecordWord(const UINT8 *record, unsigned index)
          static_cast<UINT32>(bytes[3]) << 24;
 }
 
-/* Whether word `summed` holds the NOT of the sum of words 0 to summed - 1. */
-inline bool RecordChecksumHolds(const UINT8 *record, unsigned summed)
+/* The NOT of the sum of words 0 to summed - 1: what word `summed` holds. */
+inline UINT32 RecordChecksum(const UINT8 *record, unsigned summed)
 {
   UINT32 sum = 0;
   for (unsigned index = 0; index < summed; ++index) sum += RecordWord(record, index);
-  return RecordWord(record, summed) == static_cast<UINT32>(~sum);
+  return static_cast<UINT32>(~sum);
+}
+
+/* Whether word `summed` holds the NOT of the sum of words 0 to summed - 1. */
+inline bool RecordChecksumHolds(const UINT8 *record, unsigned summed)
+{
+  return RecordWord(record, summed) == RecordChecksum(record, summed);
+}
+
+/* Writes `word` as word `index` of the record at `record` (a writer beside its parser). */
+inline void RecordPutWord(UINT8 *record, unsigned index, UINT32 word)
+{
+  for (unsigned i = 0; i < 4; ++i) record[4 * index + i] = static_cast<UINT8>(word >> (8 * i));
 }
 
 #endif

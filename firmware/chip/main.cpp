@@ -3,17 +3,22 @@
  * command lines typed at UART1 run between passes. */
 #include "BoardSupport.h"
 #include "Debug.h"
+#include "IsnSecretRecord.h"
 #include "NetConfig.h"
 #include "SampleCommands.h"
 #include "SampleFirmware.h"
 #include "ServiceRecord.h"
 #include "UartLines.h"
+#include "ZM740NetifIsn.h"
 
 #include <stdio.h>
 #include <string.h>
 
 // The records' place in flash, from the linker script.
 extern "C" const UINT8 ZM740NetConfigRecord[SERVICE_RECORD_OFFSET + SERVICE_RECORD_BYTES];
+static_assert(ISN_SECRET_RECORD_OFFSET >= NET_CONFIG_RECORD_BYTES &&
+                  ISN_SECRET_RECORD_OFFSET + ISN_SECRET_RECORD_BYTES <= SERVICE_RECORD_OFFSET,
+              "the secret's extension lies between the network record and the services' record");
 
 namespace {
 
@@ -32,6 +37,18 @@ void LoadSettings(SampleSettings *settings)
   settings->Ping = 1;
   settings->RingBytes = SAMPLE_RING_MAX;
   if (ServiceRecordParse(ZM740NetConfigRecord + SERVICE_RECORD_OFFSET, settings)) printf("services: settings record\n");
+}
+
+// The chip has no random source: the secret that keys the TCP initial
+// sequence numbers comes from the record, drawn when the record was made.
+// Without one the layer keys them from the MAC and the boot's timing alone.
+void HandOverIsnSecret()
+{
+  UINT8 secret[ISN_SECRET_BYTES];
+  const bool found = IsnSecretRecordParse(ZM740NetConfigRecord + ISN_SECRET_RECORD_OFFSET, secret) != 0;
+  ZM740NetifSetIsnSecret(found ? secret : nullptr);
+  printf("TCP sequence numbers: keyed by %s\n",
+         found ? "the record's secret" : "MAC and boot time (no secret in the record)");
 }
 
 // A command line from UART1; "stop" lets the pools settle, says where they
@@ -56,6 +73,7 @@ int main()
   Uart_Debug_Init();
   static SampleSettings settings;
   LoadSettings(&settings);
+  HandOverIsnSecret();
   // Before start: the driver's sends wait on the transmit interrupt or the tick.
   BoardEnableInterrupts();
   SampleStart(&settings);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/random.h>
 
 namespace board {
 
@@ -13,8 +14,10 @@ const char kBoardUsage[] =
     "                   [--no-ping] [--control FIFO] [--connect A.B.C.D:PORT] [--baseline-lwip]\n"
     "                   [--pcap FILE] [--wire-loss P] [--wire-reorder P] [--wire-delay MS]\n"
     "                   [--wire-seed N] [--ring BYTES] [--keepalive IDLE,INTERVAL,COUNT] [--zero-copy]\n"
+    "                   [--isn-secret HEX32]\n"
     "       zm740-board --image FILE --tap IFNAME [the options above, --ip optional]\n"
     "       zm740-board --record-hex FILE [--ip A.B.C.D] [--mask M] [--gw G] [--mac ...]\n"
+    "                   [--isn-secret HEX32]\n"
     "Runs the sample firmware on the virtual board, wired to the TAP device IFNAME,\n"
     "until SIGTERM or SIGINT: TCP 7 echo, UDP 7 echo, TCP 9 discard, TCP 19 source.\n"
     "Lines written to FIFO (--phy-control is the same option) are commands:\n"
@@ -29,7 +32,10 @@ const char kBoardUsage[] =
     "services' options into its services' record (when any is given). The FIFO's\n"
     "lines other than the link's are typed at its UART1, \"stop\" first at SIGTERM.\n"
     "With --record-hex, the board writes that record as an Intel HEX file for the\n"
-    "flash's record slot (a programmer's or imgmerge's Lib slot) and exits.\n";
+    "flash's record slot (a programmer's or imgmerge's Lib slot) and exits.\n"
+    "--isn-secret gives the device's secret for its TCP initial sequence numbers\n"
+    "(32 hexadecimal digits); without it one is drawn from the host's random source.\n"
+    "The record carries it (with --image, giving it writes the record).\n";
 
 namespace {
 
@@ -50,6 +56,26 @@ bool ParseMac(const char *text, std::uint8_t out[6])
   if (std::sscanf(text, "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &tail) != 6) return false;
   for (int i = 0; i < 6; ++i) out[i] = static_cast<std::uint8_t>(b[i]);
   return true;
+}
+
+bool ParseSecret(const char *text, std::uint8_t out[emu::kIsnSecretBytes])
+{
+  const std::size_t length = std::strlen(text);
+  if (length != 2 * emu::kIsnSecretBytes || std::strspn(text, "0123456789abcdefABCDEF") != length) return false;
+  for (std::size_t i = 0; i < emu::kIsnSecretBytes; ++i) {
+    const char pair[3] = {text[2 * i], text[2 * i + 1], '\0'};
+    out[i] = static_cast<std::uint8_t>(std::strtoul(pair, nullptr, 16));
+  }
+  return true;
+}
+
+// What a device's record gets when it is made: the host's random bytes.
+std::string DrawSecret(std::uint8_t out[emu::kIsnSecretBytes])
+{
+  const ssize_t drawn = getrandom(out, emu::kIsnSecretBytes, 0);
+  if (drawn == static_cast<ssize_t>(emu::kIsnSecretBytes)) return "";
+  return std::string("cannot draw the ISN secret from the host's random source: ") +
+         (drawn < 0 ? std::strerror(errno) : "too few bytes");
 }
 
 bool ParseNumber(const char *text, unsigned long low, unsigned long high, unsigned long &out)
@@ -99,16 +125,19 @@ bool ParseKeepAlive(const char *text, SampleSettings &firmware)
   return true;
 }
 
-enum NetworkOption { kIp, kMask, kGateway, kMac, kNetworkOptions };
+enum NetworkOption { kIp, kMask, kGateway, kMac, kIsnSecret, kNetworkOptions };
 
-// The emulated chip's configuration record: what was given, the image's defaults for the rest.
-void ChooseImageConfig(const SampleSettings &firmware, const bool given[kNetworkOptions], emu::NetworkConfig &config)
+// The emulated chip's configuration record: what was given, the image's
+// defaults for the rest, and the device's secret.
+void ChooseImageConfig(const BoardOptions &options, const bool given[kNetworkOptions], emu::NetworkConfig &config)
 {
+  const SampleSettings &firmware = options.firmware;
   config = emu::kImageDefaults;
   if (given[kIp]) std::memcpy(config.ip, firmware.Ip, sizeof config.ip);
   if (given[kMask]) std::memcpy(config.mask, firmware.Mask, sizeof config.mask);
   if (given[kGateway]) std::memcpy(config.gateway, firmware.Gateway, sizeof config.gateway);
   if (given[kMac]) std::memcpy(config.mac, firmware.Mac, sizeof config.mac);
+  std::memcpy(config.isnSecret, options.isnSecret, sizeof config.isnSecret);
 }
 
 // The services' record for the emulated chip, from the same settings.
@@ -142,7 +171,8 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
   std::string boardOnly;       // an option --record-hex takes no part in
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    const bool network = name == "--ip" || name == "--mask" || name == "--gw" || name == "--mac";
+    const bool network =
+        name == "--ip" || name == "--mask" || name == "--gw" || name == "--mac" || name == "--isn-secret";
     const bool board = name == "--tap" || name == "--pcap" || name == "--image" || name == "--record-hex" ||
                        name == "--control" || name == "--phy-control" || name.rfind("--wire-", 0) == 0;
     if (!network && !board) servicesGiven = true;
@@ -173,6 +203,8 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
       ok = given[kGateway] = ParseAddress(value, firmware.Gateway);
     } else if (name == "--mac") {
       ok = given[kMac] = ParseMac(value, firmware.Mac);
+    } else if (name == "--isn-secret") {
+      ok = given[kIsnSecret] = ParseSecret(value, options.isnSecret);
     } else if (name == "--image") {
       options.image = value;
     } else if (name == "--record-hex") {
@@ -202,10 +234,14 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
     }
     if (!ok) return "bad value for " + name + ": " + value;
   }
+  if (!given[kIsnSecret]) {
+    const std::string problem = DrawSecret(options.isnSecret);
+    if (!problem.empty()) return problem;
+  }
   if (!options.recordHex.empty()) {
     if (!options.image.empty() || !options.tap.empty()) return "--record-hex runs nothing: not with --image or --tap";
     if (!boardOnly.empty()) return boardOnly + ": not with --record-hex";
-    ChooseImageConfig(firmware, given, options.config);
+    ChooseImageConfig(options, given, options.config);
     return "";
   }
   if (options.tap.empty()) return "--tap is required";
@@ -214,8 +250,8 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
   if (!options.image.empty()) {
     options.writeServices = servicesGiven;
     ChooseServices(firmware, options.services);
-    options.writeConfig = given[kIp] || given[kMask] || given[kGateway] || given[kMac];
-    ChooseImageConfig(firmware, given, options.config);
+    options.writeConfig = given[kIp] || given[kMask] || given[kGateway] || given[kMac] || given[kIsnSecret];
+    ChooseImageConfig(options, given, options.config);
     return "";
   }
   if (!given[kIp]) return "--ip is required";

@@ -23,6 +23,11 @@ struct BoardOptions {
   emu::ServiceConfig services = {};
   // --record-hex: only write `config` to this Intel HEX file, run nothing.
   std::string recordHex;
+  // The device's secret for its TCP initial sequence numbers: --isn-secret,
+  // else drawn from the host's random source, as when a device's record is
+  // made. The native board hands it to the interface layer; a record written
+  // (--record-hex, --image) carries it as `config.isnSecret`.
+  std::uint8_t isnSecret[emu::kIsnSecretBytes] = {};
 };
 
 // Empty on success, else what is wrong with the command line.

@@ -11,6 +11,7 @@
 #include "SampleFirmware.h"
 #include "TapPort.h"
 #include "TickTimer.h"
+#include "ZM740NetifIsn.h"
 
 #include "zm740sock/zm740sock.h"
 
@@ -155,6 +156,8 @@ int main(int argc, char **argv)
   std::signal(SIGTERM, OnStop);
   std::signal(SIGINT, OnStop);
 
+  // The native board is a device whose record was just made: its secret.
+  ZM740NetifSetIsnSecret(options.isnSecret);
   SampleStart(&options.firmware);
   SamplePoolsNoteStart();
   const struct timespec pause = {0, kIdlePauseNs};

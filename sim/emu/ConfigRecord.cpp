@@ -1,5 +1,7 @@
 #include "ConfigRecord.h"
 
+#include "IsnSecretRecord.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +10,10 @@ namespace emu {
 namespace {
 
 constexpr std::size_t kWordsSummed = 6;
+static_assert(kIsnSecretBytes == ISN_SECRET_BYTES, "the board's secret is the extension's");
+static_assert(ISN_SECRET_RECORD_OFFSET >= kConfigRecordBytes &&
+                  kConfigRecordAddress + ISN_SECRET_RECORD_OFFSET + ISN_SECRET_RECORD_BYTES <= kServiceRecordAddress,
+              "the extension lies between the network record and the services' record");
 constexpr std::uint32_t kServiceMarker = 0x5353335A;
 constexpr std::size_t kServiceWordsSummed = 8;  // then the checksum
 constexpr std::uint32_t kNoPing = 1u << 0;
@@ -45,11 +51,13 @@ void FillRecord(const NetworkConfig &config, std::uint8_t (&record)[kConfigRecor
 }
 
 enum HexRecordType : std::uint8_t { kHexData = 0x00, kHexEnd = 0x01, kHexLinearAddress = 0x04 };
+constexpr std::size_t kLongestHexData =
+    kConfigRecordBytes > ISN_SECRET_RECORD_BYTES ? kConfigRecordBytes : ISN_SECRET_RECORD_BYTES;
 
 // ":LLAAAATT<data>CC" and CR LF; CC brings the line's bytes to a sum of 0.
 std::string HexLine(HexRecordType type, std::uint16_t address, const std::uint8_t *data, std::size_t length)
 {
-  std::uint8_t line[4 + kConfigRecordBytes] = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(address >> 8),
+  std::uint8_t line[4 + kLongestHexData] = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(address >> 8),
                                                static_cast<std::uint8_t>(address), type};
   if (length != 0) std::memcpy(line + 4, data, length);
   std::string text = ":";
@@ -67,13 +75,14 @@ std::string HexLine(HexRecordType type, std::uint16_t address, const std::uint8_
 }  // namespace
 
 const NetworkConfig kImageDefaults = {
-    {192, 168, 1, 200}, {255, 255, 255, 0}, {192, 168, 1, 1}, {0x02, 0x00, 0x5A, 0x4D, 0x07, 0x40}};
+    {192, 168, 1, 200}, {255, 255, 255, 0}, {192, 168, 1, 1}, {0x02, 0x00, 0x5A, 0x4D, 0x07, 0x40}, {}};
 
 void WriteConfigRecord(const NetworkConfig &config, std::vector<std::uint8_t> &flash)
 {
   std::uint8_t record[kConfigRecordBytes];
   FillRecord(config, record);
   std::memcpy(flash.data() + kConfigRecordAddress, record, sizeof record);
+  IsnSecretRecordWrite(flash.data() + kConfigRecordAddress + ISN_SECRET_RECORD_OFFSET, config.isnSecret);
 }
 
 void WriteServiceRecord(const ServiceConfig &config, std::vector<std::uint8_t> &flash)
@@ -97,10 +106,14 @@ std::string ConfigRecordHex(const NetworkConfig &config)
 {
   std::uint8_t record[kConfigRecordBytes];
   FillRecord(config, record);
+  std::uint8_t extension[ISN_SECRET_RECORD_BYTES];
+  IsnSecretRecordWrite(extension, config.isnSecret);
   const std::uint8_t upper[2] = {static_cast<std::uint8_t>(kConfigRecordAddress >> 24),
                                  static_cast<std::uint8_t>(kConfigRecordAddress >> 16)};
   return HexLine(kHexLinearAddress, 0, upper, sizeof upper) +
          HexLine(kHexData, static_cast<std::uint16_t>(kConfigRecordAddress), record, sizeof record) +
+         HexLine(kHexData, static_cast<std::uint16_t>(kConfigRecordAddress + ISN_SECRET_RECORD_OFFSET), extension,
+                 sizeof extension) +
          HexLine(kHexEnd, 0, nullptr, 0);
 }
 

@@ -2,12 +2,16 @@
 // its own parser (firmware/chip/NetConfig): both sides must agree.
 #include "ChipMap.h"
 #include "ConfigRecord.h"
+#include "FlashImage.h"
+#include "IsnSecretRecord.h"
 #include "NetConfig.h"
 #include "ServiceRecord.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -21,7 +25,8 @@ void ExpectSame(const NetConfig &read, const emu::NetworkConfig &written)
 
 TEST(ConfigAgreement, TheImageReadsWhatTheBoardWrites)
 {
-  const emu::NetworkConfig written = {{10, 77, 0, 2}, {255, 255, 252, 0}, {10, 77, 0, 1}, {2, 0x11, 0x22, 0x33, 0x44, 0x55}};
+  const emu::NetworkConfig written = {
+      {10, 77, 0, 2}, {255, 255, 252, 0}, {10, 77, 0, 1}, {2, 0x11, 0x22, 0x33, 0x44, 0x55}, {}};
   std::vector<std::uint8_t> flash(emu::kFlashSize, 0xFF);
   emu::WriteConfigRecord(written, flash);
   NetConfig read;
@@ -97,6 +102,108 @@ TEST(ConfigAgreement, ASpoiltServicesRecordLeavesTheDefaults)
   emu::WriteServiceRecord(tooLarge, flash);
   SampleSettings read = {};
   EXPECT_EQ(ServiceRecordParse(&flash[emu::kServiceRecordAddress], &read), 0);
+}
+
+// The secret reaches the image through both of the board's ways of writing
+// the record: into a loaded flash (--image) and as the Lib slot's HEX
+// (--record-hex), with the services' record beside it left whole.
+TEST(ConfigAgreement, TheImageReadsTheSecretTheBoardWrites)
+{
+  const std::uint8_t secrets[][emu::kIsnSecretBytes] = {
+      {0x3C, 0x91, 0x07, 0xE2, 0x5A, 0x33, 0x53, 0x4B, 0x00, 0xFF, 0x80, 0x01, 0x7F, 0xFE, 0x10, 0x42},
+      {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+      {},
+  };
+  const emu::ServiceConfig services = {false, true, false, false, false, {}, 0, 1460, 0, 0, 0};
+  const std::string hexPath = testing::TempDir() + "netconfig-agreement.hex";
+  for (const auto &secret : secrets) {
+    emu::NetworkConfig written = {
+        {10, 77, 0, 2}, {255, 255, 255, 0}, {10, 77, 0, 1}, {2, 0x11, 0x22, 0x33, 0x44, 0x55}, {}};
+    std::memcpy(written.isnSecret, secret, sizeof written.isnSecret);
+    std::vector<std::uint8_t> writtenFlash(emu::kFlashSize, 0xFF);
+    emu::WriteConfigRecord(written, writtenFlash);
+    emu::WriteServiceRecord(services, writtenFlash);
+    std::ofstream(hexPath, std::ios::binary) << emu::ConfigRecordHex(written);
+    const emu::FlashImage fromHex = emu::LoadFlashImage(hexPath);
+    ASSERT_EQ(fromHex.error, "");
+    const struct {
+      const char *how;
+      const std::vector<std::uint8_t> &flash;
+    } ways[] = {{"written into the flash", writtenFlash}, {"as HEX", fromHex.bytes}};
+    for (const auto &way : ways) {
+      SCOPED_TRACE(way.how);
+      const UINT8 *record = &way.flash[emu::kConfigRecordAddress];
+      NetConfig read;
+      EXPECT_EQ(NetConfigParse(record, &read), NET_CONFIG_FROM_RECORD);
+      ExpectSame(read, written);
+      UINT8 secretRead[ISN_SECRET_BYTES];
+      std::memset(secretRead, 0xA5, sizeof secretRead);
+      ASSERT_EQ(IsnSecretRecordParse(record + ISN_SECRET_RECORD_OFFSET, secretRead), 1);
+      EXPECT_EQ(0, std::memcmp(secretRead, secret, sizeof secretRead));
+    }
+    SampleSettings read = {};
+    EXPECT_EQ(ServiceRecordParse(&writtenFlash[emu::kServiceRecordAddress], &read), 1);
+    EXPECT_EQ(read.RingBytes, 1460u);
+  }
+  std::remove(hexPath.c_str());
+}
+
+// Records made before the extension: 28 bytes, then erased flash (a
+// programmer's) or zeros (imgmerge's gap). They read as before, with no secret.
+TEST(ConfigAgreement, ARecordWithoutTheExtensionStillReads)
+{
+  const emu::NetworkConfig written = {
+      {10, 77, 0, 9},
+      {255, 255, 255, 0},
+      {10, 77, 0, 1},
+      {2, 0, 0, 0, 0, 9},
+      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}};
+  for (const std::uint8_t after : {0xFF, 0x00}) {
+    std::vector<std::uint8_t> flash(emu::kFlashSize, after);
+    emu::WriteConfigRecord(written, flash);
+    std::fill(flash.begin() + emu::kConfigRecordAddress + emu::kConfigRecordBytes,
+              flash.begin() + emu::kConfigRecordAddress + ISN_SECRET_RECORD_OFFSET + ISN_SECRET_RECORD_BYTES, after);
+    const UINT8 *record = &flash[emu::kConfigRecordAddress];
+    NetConfig read;
+    EXPECT_EQ(NetConfigParse(record, &read), NET_CONFIG_FROM_RECORD) << int(after);
+    ExpectSame(read, written);
+    UINT8 secret[ISN_SECRET_BYTES];
+    std::memset(secret, 0xA5, sizeof secret);
+    EXPECT_EQ(IsnSecretRecordParse(record + ISN_SECRET_RECORD_OFFSET, secret), 0) << int(after);
+    const UINT8 none[ISN_SECRET_BYTES] = {};
+    EXPECT_EQ(0, std::memcmp(secret, none, sizeof secret)) << int(after);
+  }
+}
+
+// One spoilt byte of the extension: no secret (the layer's keying without
+// one), and the network record beside it still reads.
+TEST(ConfigAgreement, ASpoiltExtensionGivesNoSecret)
+{
+  const emu::NetworkConfig written = {
+      {10, 77, 0, 2},
+      {255, 255, 255, 0},
+      {10, 77, 0, 1},
+      {2, 0x11, 0x22, 0x33, 0x44, 0x55},
+      {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6}};
+  const struct {
+    const char *what;
+    std::uint32_t offset;  // from the extension's start
+    std::uint8_t flip;
+  } cases[] = {{"marker", 0, 0x01},          {"marker's last byte", 3, 0x80}, {"first secret byte", 4, 0x01},
+               {"last secret byte", 19, 0x40}, {"checksum", 20, 0x01},        {"checksum's top", 23, 0x80}};
+  for (const auto &c : cases) {
+    std::vector<std::uint8_t> flash(emu::kFlashSize, 0xFF);
+    emu::WriteConfigRecord(written, flash);
+    flash[emu::kConfigRecordAddress + ISN_SECRET_RECORD_OFFSET + c.offset] ^= c.flip;
+    const UINT8 *record = &flash[emu::kConfigRecordAddress];
+    UINT8 secret[ISN_SECRET_BYTES];
+    std::memset(secret, 0xA5, sizeof secret);
+    EXPECT_EQ(IsnSecretRecordParse(record + ISN_SECRET_RECORD_OFFSET, secret), 0) << c.what;
+    const UINT8 none[ISN_SECRET_BYTES] = {};
+    EXPECT_EQ(0, std::memcmp(secret, none, sizeof secret)) << c.what;
+    NetConfig read;
+    EXPECT_EQ(NetConfigParse(record, &read), NET_CONFIG_FROM_RECORD) << c.what;
+  }
 }
 
 }  // namespace

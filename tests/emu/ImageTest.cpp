@@ -63,7 +63,8 @@ TEST(ConfigRecord, WrittenWithMarkerFieldsAndChecksum)
 {
   const emu::NetworkConfig configs[] = {
       emu::kImageDefaults,
-      {{10, 0, 0, 2}, {255, 255, 0, 0}, {10, 0, 0, 1}, {0x02, 0x11, 0x22, 0x33, 0x44, 0xFE}},
+      {{10, 0, 0, 2}, {255, 255, 0, 0}, {10, 0, 0, 1}, {0x02, 0x11, 0x22, 0x33, 0x44, 0xFE},
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xA, 0xB, 0xC, 0xD, 0xE, 0xFF}},
   };
   for (const emu::NetworkConfig &config : configs) {
     std::vector<std::uint8_t> flash(emu::kFlashSize, 0xFF);
@@ -81,7 +82,17 @@ TEST(ConfigRecord, WrittenWithMarkerFieldsAndChecksum)
     for (std::uint32_t word = 0; word < 6; ++word) sum += WordAt(flash, at + 4 * word);
     EXPECT_EQ(WordAt(flash, at + 24), ~sum);
     EXPECT_EQ(flash[at - 1], 0xFF) << "nothing before the record";
-    EXPECT_EQ(flash[at + emu::kConfigRecordBytes], 0xFF) << "nothing after it";
+    EXPECT_EQ(flash[at + emu::kConfigRecordBytes], 0xFF) << "nothing between it and its extension";
+    // The extension 0x20 bytes in: marker bytes 5A 33 53 4B, the secret, checksum over words 0-4.
+    const std::uint32_t extension = at + 0x20;
+    const std::uint8_t extensionMarker[4] = {0x5A, 0x33, 0x53, 0x4B};
+    EXPECT_EQ(0, std::memcmp(&flash[extension], extensionMarker, 4));
+    EXPECT_EQ(0, std::memcmp(&flash[extension + 4], config.isnSecret, 16));
+    sum = 0;
+    for (std::uint32_t word = 0; word < 5; ++word) sum += WordAt(flash, extension + 4 * word);
+    EXPECT_EQ(WordAt(flash, extension + 20), ~sum);
+    EXPECT_EQ(flash[extension - 1], 0xFF);
+    EXPECT_EQ(flash[extension + 24], 0xFF) << "nothing after the extension";
   }
 }
 

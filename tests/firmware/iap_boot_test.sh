@@ -36,6 +36,7 @@ board_pid=$!
 board_says "$board_ip up" || { cat "$work/board.out" "$work/emulator.out"; fail "the application did not come up"; }
 grep -qx "IAP: 0x00010000: sealed, $app_bytes bytes: starting it" "$work/board.out" || fail "the stub's line: $(head -1 "$work/board.out")"
 grep -qx "network settings: configuration record" "$work/board.out" || fail "the record in the Lib slot was not read"
+grep -qx "TCP sequence numbers: keyed by the record's secret" "$work/board.out" || fail "the record's secret was not read"
 ping -c 3 -i 0.2 -W 2 -q $board_ip >/dev/null || fail "ping not answered through the stub's vectors"
 stop_board
 

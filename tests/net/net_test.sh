@@ -87,9 +87,17 @@ case $case_name in
     stop_board_pools_back
     ;;
   tcp-echo|echo-half-close|udp-echo|discard|source|slots|close-disconnect|close-reset|peer-close|peer-reset| \
-  udp-persistent|arp-failure|isn|rexmit-backoff|mss-88|mss-536|syn-flood|bad-ack)
+  udp-persistent|arp-failure|rexmit-backoff|mss-88|mss-536|syn-flood|bad-ack)
     board
     peer $case_name
+    stop_board_pools_back
+    ;;
+  isn)
+    board
+    if [ -n "${ZM740_IMAGE:-}" ]; then
+      board_says "TCP sequence numbers: keyed by the record's secret" || fail "the image did not take the record's secret"
+    fi
+    peer isn
     stop_board_pools_back
     ;;
   keepalive)

@@ -145,6 +145,7 @@ extern "C" void ethernetif_input(struct netif *netif)
 
 extern "C" void LwIPPeriodicHandle(void)
 {
+  ZM740NetifIsnNotePass();
   sys_check_timeouts();
   ZM740NetifExpireHalfOpen();
   ZM740NetifNoteTcpStates();

@@ -47,6 +47,10 @@ void RemoveTimeWaiTCP(void);
 void QuaryEthRxDma(void);
 void ethernetif_input(struct netif *netif);
 void LwIPPeriodicHandle(void);
+/* Counts a pass of the main task (LwIPPeriodicHandle): boot timing for the key
+ * of the initial sequence numbers. Its call also links ZM740NetifIsn.cpp,
+ * whose hook lwIP, later on the link line, needs. Main loop. */
+void ZM740NetifIsnNotePass(void);
 
 /* The frame path of a MAC: the chip's driver, or a test double on the host.
  * All three run in the main loop. `receive` gives the oldest frame received

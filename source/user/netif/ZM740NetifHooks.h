@@ -24,6 +24,10 @@ unsigned char ZM740NetifTcpOptionLength(struct tcp_pcb *pcb, unsigned char lengt
 int ZM740NetifIpInput(struct pbuf *p, struct netif *inp);
 /* The interface that owns source address `src`, or null for lwIP's own choice. */
 struct netif *ZM740NetifRouteFrom(const struct ip4_addr *src);
+/* The initial sequence number of a new connection (ZM740NetifIsn.h); ports
+ * in host order. Main loop. */
+u32_t ZM740NetifTcpIsn(const struct ip4_addr *local, u16_t local_port, const struct ip4_addr *remote,
+                       u16_t remote_port);
 
 #ifdef __cplusplus
 }

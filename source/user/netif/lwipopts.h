@@ -130,5 +130,8 @@ UINT16 ZM740NetifChecksum(const void *data, int length);
 #define LWIP_HOOK_TCP_OUT_TCPOPT_LENGTH(pcb, internal_len) ZM740NetifTcpOptionLength(pcb, internal_len)
 #define LWIP_HOOK_IP4_INPUT(p, inp)   ZM740NetifIpInput(p, inp)
 #define LWIP_HOOK_IP4_ROUTE_SRC(src, dest) ZM740NetifRouteFrom(src)
+/* lwIP's own numbers are a counter plus its ticks: a blind peer guesses them. */
+#define LWIP_HOOK_TCP_ISN(local_ip, local_port, remote_ip, remote_port) \
+  ZM740NetifTcpIsn(local_ip, local_port, remote_ip, remote_port)
 
 #endif
