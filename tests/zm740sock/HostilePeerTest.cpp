@@ -335,11 +335,13 @@ TEST_P(SmallMssTest, EveryByteArrives)
     Received.clear();
     std::uint32_t sent = 0;
     for (int round = 0; round < 200000 && Received.size() < GetParam().bytes; ++round) {
-      // Zero-copy takes no more than the send buffer holds.
-      std::uint32_t len = std::min<std::uint32_t>(GetParam().bytes - sent, 2 * TCP_MSS);
-      const UINT8 code = ZM740NET_SocketSend(id, Outgoing + sent, &len);
-      ASSERT_TRUE(code == NET_OK || code == NET_ERR_NO_MEMORY) << int(code);
-      sent += len;
+      if (sent < GetParam().bytes) {
+        // Zero-copy takes no more than the send buffer holds.
+        std::uint32_t len = std::min<std::uint32_t>(GetParam().bytes - sent, 2 * TCP_MSS);
+        const UINT8 code = ZM740NET_SocketSend(id, Outgoing + sent, &len);
+        ASSERT_TRUE(code == NET_OK || code == NET_ERR_NO_MEMORY) << int(code);
+        sent += len;
+      }
       Elapse(50);
     }
     ASSERT_EQ(Received.size(), GetParam().bytes);
