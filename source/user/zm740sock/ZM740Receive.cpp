@@ -6,6 +6,7 @@
 #include "ZM740Deferred.h"
 #include "ZM740Ring.h"
 #include "ZM740Slot.h"
+#include "ZM740NetifOpts.h"
 
 #include <string.h>
 
@@ -14,6 +15,12 @@ UINT32 tcppackt;
 namespace {
 
 constexpr UINT32 kLongestReported = 4096;
+// Segments a window may call for at once: the frames the interface holds
+// between two main-task passes, half of them left for acknowledgements.
+// Four full segments at the usual MSS; a peer with a tiny MSS would
+// otherwise send a ring's worth of small frames in one burst and lose most.
+constexpr UINT32 kSegmentsPerWindow = ZM740_RX_FRAME_SLOTS / 2;
+static_assert(kSegmentsPerWindow >= 1, "a window of at least one segment");
 
 ZM740SocketRecord *Record(void *arg)
 {
@@ -37,6 +44,15 @@ err_t PeerEnded(UINT32 index, struct tcp_pcb *pcb)
   const ZM740SocketRecord &sock = SocketInf[index];
   if (sock.RingWrite == nullptr || sock.RingCount != 0) return ERR_OK;
   return ZM740LwipTcpEndInOrder(pcb);
+}
+
+// The window to announce for `sock`'s connection `pcb`: the ring's room, in
+// no more segments than the interface takes in a burst.
+UINT16 Window(const ZM740SocketRecord *sock, const struct tcp_pcb *pcb, UINT32 held)
+{
+  const UINT32 room = ZM740TcpRoom(sock, held);
+  const UINT32 burst = kSegmentsPerWindow * pcb->mss;
+  return static_cast<UINT16>(room < burst ? room : burst);
 }
 
 }  // namespace
@@ -74,7 +90,7 @@ extern "C" err_t ZM740SocketTCPReceive(void *arg, struct tcp_pcb *pcb, struct pb
   } else {
     ZM740LwipDropFront(p, taken);
   }
-  tcp_recved_ZM740(pcb, ZM740TcpRoom(sock, held));
+  tcp_recved_ZM740(pcb, Window(sock, pcb, held));
   return held == 0 ? err_t(ERR_OK) : err_t(ERR_MEM);
 }
 
@@ -136,7 +152,7 @@ extern "C" void ZM740TcpRingDrained(UINT32 index, struct tcp_pcb *pcb)
   }
   ZM740SocketRecord *sock = &SocketInf[index];
   const UINT32 held = ZM740TcpHeld(pcb);
-  const UINT16 room = ZM740TcpRoom(sock, held);
+  const UINT16 room = Window(sock, pcb, held);
   if (sock->RingCount == 0 && sock->RingWrite != nullptr) {
     tcp_recved_socket(pcb, room);
     if (held == 0 && ZM740SlotPeerEnded(index)) ZM740LwipTcpEndInOrder(pcb);
