@@ -171,6 +171,17 @@ TEST_P(AdversarialTest, FromTheUdpReceiveCallback)
   }
 }
 
+// A case's name as a test name: its letters and digits.
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case> &info)
+{
+  std::string name;
+  for (const char *c = info.param.name; *c != 0; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name;
+}
+
 // A broadcast reaches every socket on its port in one walk of lwIP's UDP
 // blocks; whatever a handler does to its own socket, the walk must not stand
 // on a freed block (seen under ASan) and every socket still hears it.
@@ -180,13 +191,8 @@ int BroadcastCalls;
 
 ZM740SocketRecord BroadcastListener(ZM740EventHandler handler)
 {
-  ZM740SocketRecord tmpl = {};
-  tmpl.Protocol = PROTO_UDP;
-  tmpl.LocalPort = kDeviceUdpPort;
-  std::memcpy(tmpl.RemoteAddr, kBroadcast, 4);
-  tmpl.RemotePort = kPeerPort;
-  tmpl.RingStart = OtherRing;
-  tmpl.RingSize = sizeof OtherRing;
+  ZM740SocketRecord tmpl =
+      LibraryBench::Template(PROTO_UDP, kDeviceUdpPort, kBroadcast, kPeerPort, OtherRing, sizeof OtherRing);
   tmpl.EventHandler = handler;
   return tmpl;
 }
@@ -265,16 +271,7 @@ TEST_P(BroadcastTest, EveryHandlerMayEndItsSocket)
   EndEverything();
 }
 
-std::string BroadcastCaseName(const testing::TestParamInfo<BroadcastCase> &info)
-{
-  std::string name;
-  for (const char *c = info.param.name; *c != 0; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Handlers, BroadcastTest, ::testing::ValuesIn(kBroadcastCases), BroadcastCaseName);
+INSTANTIATE_TEST_SUITE_P(Handlers, BroadcastTest, ::testing::ValuesIn(kBroadcastCases), CaseName<BroadcastCase>);
 
 // A persistent TCP send runs the main task to take in acknowledgements; made
 // from a handler, that would take in the next frame inside lwIP's input of
@@ -329,15 +326,6 @@ TEST_F(NestingTest, PersistentSendFromAHandlerDoesNotEnterTheMainTaskAgain)
   EndEverything();
 }
 
-std::string ActionName(const testing::TestParamInfo<Action> &info)
-{
-  std::string name;
-  for (const char *c = info.param.name; *c != 0; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Handlers, AdversarialTest, ::testing::ValuesIn(kActions), ActionName);
+INSTANTIATE_TEST_SUITE_P(Handlers, AdversarialTest, ::testing::ValuesIn(kActions), CaseName<Action>);
 
 }  // namespace

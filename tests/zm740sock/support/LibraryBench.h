@@ -16,9 +16,11 @@ extern const std::uint8_t kPeerIp[4];
 constexpr std::uint32_t kEightSockets = 8 | (4 << 5) | (2 << 9) | (1 << 13);
 
 class LibraryBench : public ::testing::Test {
+ public:
+  static ZM740SocketRecord Template(std::uint32_t protocol, std::uint16_t localPort, const std::uint8_t *remote,
+                                    std::uint16_t remotePort, std::uint8_t *ring = nullptr, std::uint32_t size = 0);
+
  protected:
   void SetUp() override { Start(kEightSockets); }
   virtual void Start(std::uint32_t config, std::uint32_t cfgFlags = 0);
-  static ZM740SocketRecord Template(std::uint32_t protocol, std::uint16_t localPort, const std::uint8_t *remote,
-                                    std::uint16_t remotePort, std::uint8_t *ring = nullptr, std::uint32_t size = 0);
 };
