@@ -208,14 +208,27 @@ class SynFloodTest : public HostilePeerTest {
     ASSERT_EQ(ZM740NET_SocketListen(listener_), NET_OK);
   }
 
-  // SYNs from as many made-up hosts of the subnet.
+  // SYNs from as many made-up hosts of the subnet, 100 a second.
   void Flood(int syns)
   {
     for (int i = 0; i < syns; ++i) {
       const std::uint8_t host[4] = {192, 168, 1, std::uint8_t(100 + i % 100)};
       SendToDevice({host, std::uint16_t(20000 + i), kListenPort, TCP_SYN, std::uint32_t(i) * 7919u, 0, {}});
+      ZM740NET_TimeIsr(10);
       RunDeviceAlone(1);
     }
+  }
+
+  // A client of the peer's stack connecting to the device's listener.
+  static struct tcp_pcb *Client()
+  {
+    struct tcp_pcb *client = tcp_new();
+    ip_addr_t device, peer;
+    ZM740IpFromBytes(&device, kDeviceIp);
+    ZM740IpFromBytes(&peer, kPeerIp);
+    EXPECT_EQ(tcp_bind(client, &peer, 0), ERR_OK);
+    EXPECT_EQ(tcp_connect(client, &device, kListenPort, nullptr), ERR_OK);
+    return client;
   }
 
   static bool PeerResolved()
@@ -247,11 +260,7 @@ TEST_F(SynFloodTest, HalfOpenBlocksStayBoundedAndARealClientIsServed)
   // The answers to made-up hosts took no ARP entry from a real one.
   EXPECT_TRUE(PeerResolved());
 
-  struct tcp_pcb *client = tcp_new();
-  ip_addr_t device;
-  ZM740IpFromBytes(&device, kDeviceIp);
-  ASSERT_EQ(tcp_bind(client, &peer, 0), ERR_OK);
-  ASSERT_EQ(tcp_connect(client, &device, kListenPort, nullptr), ERR_OK);
+  struct tcp_pcb *client = Client();
   Pump();
   EXPECT_EQ(client->state, ESTABLISHED);
   int connected = 0;
@@ -262,6 +271,30 @@ TEST_F(SynFloodTest, HalfOpenBlocksStayBoundedAndARealClientIsServed)
   Elapse(ZM740_HALF_OPEN_MS + TCP_SLOW_INTERVAL);
   EXPECT_EQ(HalfOpen(), 0);
   Elapse(kUnansweredArpMs);  // the last SYN-ACK waited for a spoofed address
+  EndEverything();
+}
+
+// Real clients connecting all at once, more than a listener's share of
+// half-open blocks: none is cut off mid-handshake; the SYNs beyond the share
+// wait for their senders' next try.
+TEST_F(SynFloodTest, ABurstOfRealClientsIsServedWithoutResets)
+{
+  Start(24 | (4 << 5) | (2 << 9) | (1 << 13));
+  listener_ = Create(Template(PROTO_TCP, kListenPort, kPeerIp, 0));
+  ASSERT_EQ(ZM740NET_SocketListen(listener_), NET_OK);
+  constexpr int kClients = ZM740_HALF_OPEN_PER_LISTENER + 2;
+  std::vector<struct tcp_pcb *> clients;
+  for (int i = 0; i < kClients; ++i) clients.push_back(Client());
+  Pump();
+  Elapse(6000);  // the peer sends a SYN again after 3 s (Linux: 1 s)
+  int connected = 0;
+  for (std::uint8_t slot = 0; slot < SocketNum; ++slot) connected += (ZM740NET_GetSocketInt(slot) & SINT_CONNECT) != 0;
+  EXPECT_EQ(connected, kClients);
+  for (struct tcp_pcb *client : clients) {
+    EXPECT_EQ(client->state, ESTABLISHED);
+    tcp_abort(client);
+  }
+  Pump();
   EndEverything();
 }
 

@@ -89,6 +89,9 @@ void ZM740NetifWatchTcp(struct tcp_pcb *pcb);
 /* Listens through lwIP, carrying the watch over to the listening block
  * (lwIP frees the original block, which is not the end of a socket). */
 struct tcp_pcb *ZM740NetifTcpListen(struct tcp_pcb *pcb, UINT8 backlog);
+/* Milliseconds since `pcb` came under the watch (an accepted block: since its
+ * SYN); 0 for a block not watched (lwIP used directly: its own limits hold). */
+u32_t ZM740NetifTcpWatchedFor(const struct tcp_pcb *pcb);
 /* Notes the state of every watched block; call after driving lwIP. */
 void ZM740NetifNoteTcpStates(void);
 /* Whether lwIP may take segment `hdr` (fields in host order) for `pcb`: ERR_OK,
@@ -96,10 +99,11 @@ void ZM740NetifNoteTcpStates(void);
 struct tcp_hdr;
 err_t ZM740NetifScreenSegment(struct tcp_pcb *pcb, const struct tcp_hdr *hdr);
 
-/* A SYN arrives for `listener`: makes room for the new half-open block by
- * freeing the oldest one of this listener when it holds its share, or of any
- * listener when lwIP's pool is out of blocks (main task, lwIP's input). */
-void ZM740NetifMakeRoomForSyn(const struct tcp_pcb *listener);
+/* A SYN arrives for `listener`: whether it may have a half-open block. When
+ * the listener holds its share, or lwIP's pool is out of blocks, the oldest
+ * half-open block gives way if it had time to complete its handshake; else
+ * the SYN is refused (its sender tries again). Main task, lwIP's input. */
+bool ZM740NetifMakeRoomForSyn(const struct tcp_pcb *listener);
 /* Frees half-open blocks older than their lifetime (main task). */
 void ZM740NetifExpireHalfOpen(void);
 

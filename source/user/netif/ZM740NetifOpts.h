@@ -14,15 +14,20 @@
 #endif
 
 /* Half-open connections (SYN received, handshake not complete) each
- * listener may hold, and how long one may wait for the peer's
- * acknowledgement. A spoofed SYN flood then recycles its own blocks, oldest
- * first, and leaves the rest of the pool to real clients; with lwIP's own
- * limit of 20 s some 25 spoofed SYNs locked every new connection out. */
+ * listener may hold, how long one may wait for the peer's acknowledgement,
+ * and how long it is kept at least before a new SYN may take its place: a
+ * real client on the LAN answers within milliseconds, so a spoofed SYN flood
+ * recycles its own blocks, oldest first, while a burst of real clients is
+ * not cut off mid-handshake. With lwIP's own limit of 20 s some 25 spoofed
+ * SYNs locked every new connection out. */
 #ifndef ZM740_HALF_OPEN_PER_LISTENER
-#define ZM740_HALF_OPEN_PER_LISTENER 4
+#define ZM740_HALF_OPEN_PER_LISTENER 8
 #endif
 #ifndef ZM740_HALF_OPEN_MS
 #define ZM740_HALF_OPEN_MS 4000
+#endif
+#ifndef ZM740_HALF_OPEN_KEPT_MS
+#define ZM740_HALF_OPEN_KEPT_MS 50
 #endif
 
 #endif

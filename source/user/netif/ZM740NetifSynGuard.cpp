@@ -1,7 +1,8 @@
 /* Half-open connections under a SYN flood: each listener holds at most its
- * share, the oldest giving way to a new SYN, and none waits longer than its
- * lifetime for the peer's acknowledgement. A real client's handshake
- * completes within a round trip, long before a spoofed one is pushed out. */
+ * share, the oldest giving way to a new SYN once it had time to complete its
+ * handshake, and none waits longer than its lifetime for the peer's
+ * acknowledgement. A real client's handshake completes within a round trip,
+ * long before a spoofed one is pushed out. */
 #include "ZM740Netif.h"
 
 #include "ZM740NetifOpts.h"
@@ -11,11 +12,10 @@
 
 namespace {
 
-constexpr u32_t kLifetimeTicks = ZM740_HALF_OPEN_MS / TCP_SLOW_INTERVAL;
 
 u32_t Age(const struct tcp_pcb *pcb)
 {
-  return u32_t(tcp_ticks - pcb->tmr);
+  return ZM740NetifTcpWatchedFor(pcb);
 }
 
 u32_t Count(const struct tcp_pcb *list)
@@ -37,9 +37,17 @@ void Drop(struct tcp_pcb *pcb)
   tcp_abandon(pcb, 0);
 }
 
+// Frees `oldest` to make room, if it had its time; else the new SYN waits.
+bool GiveWay(struct tcp_pcb *oldest)
+{
+  if (oldest == nullptr || Age(oldest) < ZM740_HALF_OPEN_KEPT_MS) return false;
+  Drop(oldest);
+  return true;
+}
+
 }  // namespace
 
-extern "C" void ZM740NetifMakeRoomForSyn(const struct tcp_pcb *listener)
+extern "C" bool ZM740NetifMakeRoomForSyn(const struct tcp_pcb *listener)
 {
   struct tcp_pcb *oldestOwn = nullptr;
   struct tcp_pcb *oldestAny = nullptr;
@@ -51,11 +59,9 @@ extern "C" void ZM740NetifMakeRoomForSyn(const struct tcp_pcb *listener)
     ++own;
     if (oldestOwn == nullptr || Age(pcb) >= Age(oldestOwn)) oldestOwn = pcb;
   }
-  if (own >= ZM740_HALF_OPEN_PER_LISTENER) {
-    Drop(oldestOwn);
-  } else if (oldestAny != nullptr && PoolExhausted()) {
-    Drop(oldestAny);
-  }
+  if (own >= ZM740_HALF_OPEN_PER_LISTENER) return GiveWay(oldestOwn);
+  if (PoolExhausted()) return GiveWay(oldestAny);
+  return true;
 }
 
 extern "C" void ZM740NetifExpireHalfOpen(void)
@@ -63,7 +69,7 @@ extern "C" void ZM740NetifExpireHalfOpen(void)
   struct tcp_pcb *pcb = tcp_active_pcbs;
   while (pcb != nullptr) {
     struct tcp_pcb *next = pcb->next;
-    if (pcb->state == SYN_RCVD && Age(pcb) >= kLifetimeTicks) Drop(pcb);
+    if (pcb->state == SYN_RCVD && Age(pcb) >= ZM740_HALF_OPEN_MS) Drop(pcb);
     pcb = next;
   }
 }

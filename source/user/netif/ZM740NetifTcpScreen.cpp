@@ -43,8 +43,8 @@ extern "C" err_t ZM740NetifScreenSegment(struct tcp_pcb *pcb, const struct tcp_h
 {
   const u16_t flags = TCPH_FLAGS(hdr);
   if (pcb->state == LISTEN) {
-    if ((flags & (TCP_SYN | TCP_ACK | TCP_RST)) == TCP_SYN) ZM740NetifMakeRoomForSyn(pcb);
-    return ERR_OK;
+    const bool syn = (flags & (TCP_SYN | TCP_ACK | TCP_RST)) == TCP_SYN;
+    return !syn || ZM740NetifMakeRoomForSyn(pcb) ? err_t(ERR_OK) : err_t(ERR_MEM);
   }
   // Moving on to TIME-WAIT, lwIP drops the data it still holds back for the
   // application: a closing block holding some takes no segment but a reset

@@ -11,12 +11,14 @@
 #include "ZM740NetifSockCalls.h"
 
 #include "lwip/memp.h"
+#include "lwip/sys.h"
 
 namespace {
 
 struct WatchedBlock {
   struct tcp_pcb *pcb;
   enum tcp_state state;
+  u32_t since;  // sys_now() when the watch began: for an accepted block, its SYN
 };
 
 WatchedBlock Watched[MEMP_NUM_TCP_PCB + MEMP_NUM_TCP_PCB_LISTEN];
@@ -79,10 +81,17 @@ extern "C" void ZM740NetifWatchTcp(struct tcp_pcb *pcb)
     if (watched.pcb != nullptr) continue;
     watched.pcb = pcb;
     watched.state = pcb->state;
+    watched.since = sys_now();
     tcp_ext_arg_set_callbacks(pcb, WatchSlot(), &WatchCallbacks);
     tcp_ext_arg_set(pcb, WatchSlot(), &watched);
     return;
   }
+}
+
+extern "C" u32_t ZM740NetifTcpWatchedFor(const struct tcp_pcb *pcb)
+{
+  const WatchedBlock *watched = WatchOf(pcb);
+  return watched != nullptr ? u32_t(sys_now() - watched->since) : 0;
 }
 
 extern "C" struct tcp_pcb *ZM740NetifTcpListen(struct tcp_pcb *pcb, UINT8 backlog)
