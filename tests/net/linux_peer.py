@@ -597,8 +597,8 @@ def case_mss(mss):
     pools_return()
 
 
-# A flood of SYNs from made-up hosts of the segment (nobody answers for them),
-# paced so that it is the same every run; a real client meanwhile.
+# A spoofed SYN flood, paced so that it is the same every run; a real client
+# meanwhile.
 FLOOD_SYNS = 800
 FLOOD_RATE = 100  # per second: 8 s of flood
 FLOOD_SERVED = 2.0  # seconds for a real client's connect and echo
@@ -640,13 +640,51 @@ def time_to_serve():
     return time.monotonic() - start
 
 
-def case_syn_flood():
-    wire, spoofed = raw_wire(), spoofed_syns(FLOOD_SYNS)
+class CraftedFlood:
+    """SYNs of our own making from made-up hosts of the segment (nobody answers
+    for them); reset once the flood is over, as their hosts never would."""
 
-    def flood():
-        for host, port, seq, mac in paced(spoofed, FLOOD_RATE):
-            wire.send(host, port, ECHO, seq, 0, SYN, mss=1460, src_mac=mac)
+    def __init__(self):
+        self.wire, self.spoofed = raw_wire(), spoofed_syns(FLOOD_SYNS)
+        self.sender = threading.Thread(target=self.send, daemon=True)
+        self.sender.start()
 
+    def send(self):
+        for host, port, seq, mac in paced(self.spoofed, FLOOD_RATE):
+            self.wire.send(host, port, ECHO, seq, 0, SYN, mss=1460, src_mac=mac)
+
+    def alive(self):
+        return self.sender.is_alive()
+
+    def end(self):
+        self.sender.join()
+        for host, port, seq, mac in paced(self.spoofed, 4 * FLOOD_RATE):
+            self.wire.send(host, port, ECHO, crafted.seq_add(seq, 1), 0, RST, src_mac=mac)
+        self.wire.close()
+
+
+class Hping3Flood:
+    """hping3's SYNs from random sources anywhere (the board answers them
+    through its gateway, Linux, which drops the answers); their half-open
+    blocks end by the board's own timeout."""
+
+    def __init__(self):
+        self.hping3 = subprocess.Popen(
+            ['hping3', '-q', '-S', '-p', str(ECHO), '--rand-source', '-i', f'u{1000000 // FLOOD_RATE}',
+             '-c', str(FLOOD_SYNS), BOARD_IP], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    def alive(self):
+        return self.hping3.poll() is None
+
+    def end(self):
+        _, errors = self.hping3.communicate(timeout=10)
+        check(self.hping3.returncode == 0, f'hping3 failed: {errors.decode().strip()}')
+
+
+FLOODS = {'syn-flood': CraftedFlood, 'syn-flood-hping3': Hping3Flood}
+
+
+def case_syn_flood(flood_kind):
     tries, kept_failure = [], None
 
     def kept_echoes(when):
@@ -659,24 +697,17 @@ def case_syn_flood():
             except Failure as error:
                 kept_failure = f'{when}: {error}'
 
-    try:
-        with connect(ECHO) as kept:
-            echo_within(kept, FLOOD_SERVED)
-            flooder = threading.Thread(target=flood, daemon=True)
-            flooder.start()
-            began = time.monotonic()
-            time.sleep(1.0)
-            while flooder.is_alive():
-                tries.append(time_to_serve())
-                kept_echoes(f'{time.monotonic() - began:.1f} s into the flood')
-                time.sleep(0.5)
-            flooder.join()
-            # every half-open connection reset, as its made-up host never would
-            for host, port, seq, mac in paced(spoofed, 4 * FLOOD_RATE):
-                wire.send(host, port, ECHO, crafted.seq_add(seq, 1), 0, RST, src_mac=mac)
-            kept_echoes('after the flood')
-    finally:
-        wire.close()
+    with connect(ECHO) as kept:
+        echo_within(kept, FLOOD_SERVED)
+        flood = flood_kind()
+        began = time.monotonic()
+        time.sleep(1.0)
+        while flood.alive():
+            tries.append(time_to_serve())
+            kept_echoes(f'{time.monotonic() - began:.1f} s into the flood')
+            time.sleep(0.5)
+        flood.end()
+        kept_echoes('after the flood')
     print('connect and echo during the flood: ' +
           ', '.join(t if isinstance(t, str) else f'{t:.3f} s' for t in tries))
     slow = [t for t in tries if isinstance(t, str) or t > FLOOD_SERVED]
@@ -751,7 +782,7 @@ CASES = {
     'isn': case_isn,
     'rexmit-backoff': case_rexmit_backoff,
     **{name: (lambda mss=mss: case_mss(mss)) for name, mss in MSS_CASES.items()},
-    'syn-flood': case_syn_flood,
+    **{name: (lambda kind=kind: case_syn_flood(kind)) for name, kind in FLOODS.items()},
     'bad-ack': case_bad_ack,
 }
 

@@ -87,7 +87,7 @@ case $case_name in
     stop_board_pools_back
     ;;
   tcp-echo|echo-half-close|udp-echo|discard|source|slots|close-disconnect|close-reset|peer-close|peer-reset| \
-  udp-persistent|arp-failure|rexmit-backoff|mss-88|mss-536|syn-flood|bad-ack)
+  udp-persistent|arp-failure|rexmit-backoff|mss-88|mss-536|syn-flood|syn-flood-hping3|bad-ack)
     board
     peer $case_name
     stop_board_pools_back
