@@ -16,16 +16,12 @@
 #include "zm740sock/zm740sock.h"
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <sched.h>
 #include <time.h>
-#include <unistd.h>
 
 namespace {
 
@@ -47,21 +43,6 @@ ssize_t ThroughFputc(void *, const char *text, size_t length)
 {
   for (size_t i = 0; i < length; ++i) fputc(static_cast<unsigned char>(text[i]), stdout);
   return static_cast<ssize_t>(length);
-}
-
-// The chip answers an interrupt within microseconds; a thread of an ordinary
-// host process may wait milliseconds for a core, and the MAC's receive FIFO
-// overflows meanwhile. So the board's threads (which inherit this) run under
-// the real-time policy where the host allows it and has a second core; the
-// kernel's real-time throttling still leaves the peer its share.
-void AskForRealTime()
-{
-  // On a single core the spinning main loop would leave the peer nothing.
-  if (sysconf(_SC_NPROCESSORS_ONLN) < 2) return;
-  const struct sched_param lowest = {sched_get_priority_min(SCHED_FIFO)};
-  if (sched_setscheduler(0, SCHED_FIFO, &lowest) != 0)
-    std::fprintf(stderr, "zm740-board: no real-time scheduling (%s): frames may be lost while it waits for a core\n",
-                 std::strerror(errno));
 }
 
 // Between passes while the pools settle at the end.
@@ -117,7 +98,6 @@ int main(int argc, char **argv)
     return 2;
   }
   if (!options.recordHex.empty()) return emu::SaveConfigRecordHex(options.config, options.recordHex);
-  AskForRealTime();
   if (!options.image.empty())
     return emu::RunEmulatedBoard({options.image, options.tap, options.pcap, options.control, options.wire,
                                   options.writeConfig, options.config, options.writeServices, options.services});
