@@ -10,6 +10,7 @@ echo "## HEX parsing throughput (Google Benchmark)"
 "$bin/hexparse_bench" --benchmark_min_time=0.5 2>/dev/null | grep -E '^BM_'
 echo
 
+below=0
 for size in 307200 524288; do
   hex=$work/fw-$size.hex
   "$bin/hexgen" --bytes $size --base 0x08000000 --record 16 > "$hex"
@@ -29,6 +30,7 @@ for size in 307200 524288; do
     --export-json "$work/times.json" "${commands[@]}" >/dev/null
   cat "$work/table.md"
   # Bar 4x objcopy, goal 5x.
-  python3 bench/ratios.py "$work/times.json" objcopy 4 5
+  python3 bench/ratios.py "$work/times.json" objcopy 4 5 || below=1
   echo
 done
+exit $below

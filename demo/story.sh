@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # ./kit demo after the builds: the chip's own image through both PC tools and
 # onto the emulated chip, wired to Linux in a network namespace of its own.
-# usage: demo/story.sh   (from ./kit demo, which builds host and arm first)
+# usage: demo/story.sh [HOST_BUILD ARM_BUILD]   (from ./kit demo, which builds
+# host and arm first; the test demo.story checks what it prints)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+host=$(readlink -f "${1:-$root/build/host}") arm_build=$(readlink -f "${2:-$root/build/arm}")
 cd "$root"
 # shellcheck source=../tests/net/segment.sh
 . tests/net/segment.sh
-bin=$root/build/host/bin arm=$root/build/arm/bin demo=$root/build/host/demo
+bin=$host/bin arm=$arm_build/bin demo=$host/demo
 
 step() { printf '\n== %s ==\n' "$*"; }
 show() { printf '$ %s\n' "${*#"$root"/}"; "$@"; }
@@ -43,13 +45,13 @@ if [ "${ZM740_IN_NETNS:-}" != 1 ]; then
     echo "(run ./kit demo as root); the images above are the ones it would boot"
     exit 0
   fi
-  enter_own_netns "$0" "$@"
+  enter_own_netns "$0" "$host" "$arm_build"
 fi
 
 work=$(mktemp -d)
 trap 'stop_board; rm -rf "$work"' EXIT
 wire_up
-echo "\$ zm740-board --image build/host/demo/flash.bin --tap $tap   (Linux: $linux_ip on $tap)"
+echo "\$ zm740-board --image ${demo#"$root"/}/flash.bin --tap $tap   (Linux: $linux_ip on $tap)"
 "$bin/zm740-board" --image "$demo/flash.bin" --tap $tap >"$work/board.out" 2>"$work/emulator.out" &
 board_pid=$!
 board_says "$board_ip up" || { cat "$work/board.out" "$work/emulator.out"; fail "the chip did not come up"; }
@@ -64,19 +66,25 @@ with socket.create_connection((board, 7), timeout=3) as tcp:
     tcp.sendall(message)
     echoed = b''
     while len(echoed) < len(message):
-        echoed += tcp.recv(100)
+        chunk = tcp.recv(100)
+        if not chunk:
+            break
+        echoed += chunk
 print('TCP echo (port 7): sent %r, got back %r' % (message.decode(), echoed.decode()))
 udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 udp.settimeout(3)
 udp.sendto(message, (board, 7))
-print('UDP echo (port 7): sent %r, got back %r' % (message.decode(), udp.recvfrom(100)[0].decode()))
-if echoed != message:
-    sys.exit('the TCP echo differs')
+datagram = udp.recvfrom(100)[0]
+print('UDP echo (port 7): sent %r, got back %r' % (message.decode(), datagram.decode()))
+if echoed != message or datagram != message:
+    sys.exit('an echo differs')
 PY
 echo "TCP through zm740sock, 1 MiB each way, counted by the emulator (the chip's wire: 8 cycles a byte at 100 MHz):"
+# Into a file first: a failure in a process substitution would go unseen.
+PYTHONDONTWRITEBYTECODE=1 python3 bench/chip_rates.py $board_ip "$board_pid" "$work/emulator.out" 1 >"$work/rates"
 while read -r name perByte rate; do
   echo "  $name: $perByte instructions per payload byte, $rate MB/s"
-done < <(PYTHONDONTWRITEBYTECODE=1 python3 bench/chip_rates.py $board_ip "$board_pid" "$work/emulator.out" 1)
+done <"$work/rates"
 stop_board
 
 step "what the chip said on UART1, and the emulator's figures"

@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../net/segment.sh
 . "$here/../net/segment.sh"
 arm_bin=$1/bin board_program=$2 imgmerge=$3
-[ -f "$arm_bin/zm740-iap.hex" ] || { echo "SKIP: no IAP stub in $arm_bin (./kit build arm)"; exit 77; }
+[ -f "$arm_bin/zm740-iap.hex" ] || skip "no IAP stub in $arm_bin (./kit build arm)"
 enter_own_netns "$0" "$@"
 
 work=$(mktemp -d)

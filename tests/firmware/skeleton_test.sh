@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../net/segment.sh
 . "$here/../net/segment.sh"
 arm_build=$1 board_program=$2
-[ -f "$arm_build/cmake_install.cmake" ] || { echo "SKIP: no arm build at $arm_build (./kit build arm)"; exit 77; }
+[ -f "$arm_build/cmake_install.cmake" ] || skip "no arm build at $arm_build (./kit build arm)"
 enter_own_netns "$0" "$@"
 
 work=$(mktemp -d)

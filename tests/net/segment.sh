@@ -7,13 +7,8 @@
 tap=ztap0 linux_ip=10.77.0.1 board_ip=10.77.0.2 board_mac=02:11:22:33:44:55
 board_pid=
 
-# A case that cannot run here: exit 77, "skipped"; under CI (CI=true) a
-# failure, since there a skip would read as a pass.
-skip() {
-  [ "${CI:-}" = true ] && { echo "FAIL: under CI, cannot run: $*"; exit 1; }
-  echo "SKIP: $*"
-  exit 77
-}
+# shellcheck source=../support/skip.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/skip.sh"
 
 # Runs the calling script again in a network namespace of its own (skipped
 # where no tap device can be made).

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# ./kit demo's story (demo/story.sh) on the builds given, what it printed
+# checked: upgen verifies the image, imgmerge merges the flash, the chip boots
+# it and answers ping and both echoes, and UART1 starts with the IAP stub
+# starting the sealed application.
+# usage: story_test.sh HOST_BUILD ARM_BUILD
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../net/segment.sh
+. "$here/../net/segment.sh"
+host=$1 arm_bin=$2/bin
+[ -f "$arm_bin/zm740-app.bin" ] || skip "no chip images in $arm_bin (./kit build arm)"
+
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+status=0
+timeout 240 bash "$here/../../demo/story.sh" "$host" "$2" >"$out" 2>&1 || status=$?
+cat "$out"
+[ $status = 0 ] || fail "the demo ended with status $status"
+not_run=$(sed -n 's/^not run: //p' "$out")
+[ -z "$not_run" ] || skip "the demo's boot: $not_run"
+
+said() {  # said WHAT ERE: the demo printed a line matching ERE
+  grep -Eq -- "$2" "$out" || fail "$1: no line matching $2"
+}
+said "upgen --verify" '^/.*/zm740-app\.upg: ok: version 1\.0, [0-9]+ image bytes, checksum 0x[0-9A-F]{8}$'
+said "imgmerge" '^map of /.*/flash\.bin \([0-9]+ bytes\):$'
+said "ping" '^3 packets transmitted, 3 received, 0% packet loss'
+said "the TCP echo" "^TCP echo \(port 7\): sent '(.+)', got back '\1'\$"
+said "the UDP echo" "^UDP echo \(port 7\): sent '(.+)', got back '\1'\$"
+said "TCP receive, counted" '^  receive: [0-9.]+ instructions per payload byte, [0-9.]+ MB/s$'
+said "TCP send, counted" '^  send: [0-9.]+ instructions per payload byte, [0-9.]+ MB/s$'
+
+uart=$(sed -n 's/^UART1| //p' "$out")
+expected="IAP: 0x00010000: sealed, $(stat -c %s "$arm_bin/zm740-app.bin") bytes: starting it
+network settings: configuration record
+TCP sequence numbers: keyed by the record's secret
+sample: $board_ip up, ping answered"
+[ "$(head -n 4 <<<"$uart")" = "$expected" ] || fail "UART1 began otherwise; expected:"$'\n'"$expected"
+grep -Eq "^slot [0-9]+: connected $linux_ip:[0-9]+ to port 7\$" <<<"$uart" || fail "UART1 shows no TCP connection to the echo"
+echo "PASS: the demo's flash booted, answered ping and both echoes, and said the expected lines on UART1"
