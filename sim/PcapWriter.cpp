@@ -44,8 +44,12 @@ PcapWriter::PcapWriter(const std::string &path)
     return;
   }
   const FileHeader header = {kMagicMicroseconds, kVersionMajor, kVersionMinor, 0, 0, kSnapLength, kLinkTypeEthernet};
-  std::fwrite(&header, sizeof header, 1, file_);
-  std::fflush(file_);
+  // A file that cannot take even this (a full disk, /dev/full) would capture nothing.
+  if (std::fwrite(&header, sizeof header, 1, file_) != 1 || std::fflush(file_) != 0) {
+    error_ = path + ": " + std::strerror(errno);
+    std::fclose(file_);
+    file_ = nullptr;
+  }
 }
 
 PcapWriter::~PcapWriter()
@@ -56,12 +60,17 @@ PcapWriter::~PcapWriter()
 void PcapWriter::Write(const std::uint8_t *frame, std::size_t length)
 {
   if (file_ == nullptr) return;
+  const std::uint32_t captured = static_cast<std::uint32_t>(length < kSnapLength ? length : kSnapLength);
+  // Stamped under the lock, so that the records are in time order whichever
+  // thread writes them, and never before the last one, should the clock step back.
+  std::lock_guard<std::mutex> lock(mutex_);
   struct timeval now;
   gettimeofday(&now, nullptr);
-  const std::uint32_t captured = static_cast<std::uint32_t>(length < kSnapLength ? length : kSnapLength);
-  const RecordHeader record = {static_cast<std::uint32_t>(now.tv_sec), static_cast<std::uint32_t>(now.tv_usec), captured,
-                               static_cast<std::uint32_t>(length)};
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::uint64_t stamp = static_cast<std::uint64_t>(now.tv_sec) * 1000000 + static_cast<std::uint64_t>(now.tv_usec);
+  if (stamp < lastStamp_) stamp = lastStamp_;
+  lastStamp_ = stamp;
+  const RecordHeader record = {static_cast<std::uint32_t>(stamp / 1000000), static_cast<std::uint32_t>(stamp % 1000000),
+                               captured, static_cast<std::uint32_t>(length)};
   std::fwrite(&record, sizeof record, 1, file_);
   std::fwrite(frame, 1, captured, file_);
   std::fflush(file_);

@@ -16,7 +16,7 @@ public:
   PcapWriter(const PcapWriter &) = delete;
   PcapWriter &operator=(const PcapWriter &) = delete;
 
-  // Empty when the file is open; else why not.
+  // Empty when the file is open and took its header; else why not.
   const std::string &error() const { return error_; }
   // Any thread.
   void Write(const std::uint8_t *frame, std::size_t length);
@@ -25,6 +25,7 @@ private:
   std::FILE *file_ = nullptr;
   std::string error_;
   std::mutex mutex_;
+  std::uint64_t lastStamp_ = 0;  // microseconds of the last record
 };
 
 }  // namespace sim

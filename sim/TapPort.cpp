@@ -17,7 +17,8 @@ namespace sim {
 namespace {
 
 constexpr std::size_t kMaxFrame = 2048;
-constexpr double kWireBitsPerSecond = 100e6;
+// 100 Mbit/s, in whole nanoseconds: a double's seconds came out a nanosecond short.
+constexpr std::chrono::nanoseconds kWireByteTime(80);
 // Preamble and start delimiter, frame check sequence, interframe gap.
 constexpr std::size_t kWireOverheadBytes = 8 + 4 + 12;
 constexpr std::size_t kShortestFrame = 60;
@@ -28,6 +29,11 @@ constexpr unsigned long kTimerSlackNs = 1000;  // a frame time is about 120 us: 
 TapPort::TapPort(MacModel &mac, const std::string &name, const WireSettings &wire, PcapWriter *capture)
     : mac_(mac), capture_(capture), faulty_(wire.Faulty()), faults_{WireFaults(wire, kToMac), WireFaults(wire, kToTap)}
 {
+  // Cut short, the name would be another device's.
+  if (name.size() >= IFNAMSIZ) {
+    error_ = name + ": longer than an interface name may be";
+    return;
+  }
   tap_ = open("/dev/net/tun", O_RDWR | O_CLOEXEC);
   if (tap_ < 0) {
     error_ = std::string("/dev/net/tun: ") + std::strerror(errno);
@@ -35,7 +41,7 @@ TapPort::TapPort(MacModel &mac, const std::string &name, const WireSettings &wir
   }
   struct ifreq request = {};
   request.ifr_flags = IFF_TAP | IFF_NO_PI;
-  std::strncpy(request.ifr_name, name.c_str(), IFNAMSIZ - 1);
+  std::memcpy(request.ifr_name, name.c_str(), name.size());
   if (ioctl(tap_, TUNSETIFF, &request) != 0 || pipe2(stop_, O_CLOEXEC) != 0 ||
       pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
     error_ = name + ": " + std::strerror(errno);
@@ -99,14 +105,18 @@ void TapPort::Deliver(Direction direction, const std::uint8_t *frame, std::size_
   mac_.Receive(frame, length);
 }
 
-void TapPort::PaceToMac(std::size_t length)
+WireFaults::Clock::time_point TapPort::ArrivalAtMac(WireFaults::Clock::time_point wireFree,
+                                                   WireFaults::Clock::time_point now, std::size_t length)
 {
   const std::size_t bytes = (length < kShortestFrame ? kShortestFrame : length) + kWireOverheadBytes;
-  const auto onWire = std::chrono::duration_cast<WireFaults::Clock::duration>(
-      std::chrono::duration<double>(static_cast<double>(bytes) * 8 / kWireBitsPerSecond));
-  const auto now = WireFaults::Clock::now();
+  const auto onWire = std::chrono::duration_cast<WireFaults::Clock::duration>(kWireByteTime * bytes);
   // A frame that finds the wire idle starts now: no burst makes up for a late wake-up.
-  wireFreeAt_ = (wireFreeAt_ > now ? wireFreeAt_ : now) + onWire;
+  return (wireFree > now ? wireFree : now) + onWire;
+}
+
+void TapPort::PaceToMac(std::size_t length)
+{
+  wireFreeAt_ = ArrivalAtMac(wireFreeAt_, WireFaults::Clock::now(), length);
   std::this_thread::sleep_until(wireFreeAt_);
 }
 

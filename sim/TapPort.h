@@ -30,6 +30,12 @@ public:
   // Empty when the TAP is attached; else why not.
   const std::string &error() const { return error_; }
 
+  // When a frame of `length` bytes (without its check sequence), ready at
+  // `now`, has arrived whole at the MAC, the wire's previous frame having
+  // arrived at `wireFree`.
+  static WireFaults::Clock::time_point ArrivalAtMac(WireFaults::Clock::time_point wireFree,
+                                                    WireFaults::Clock::time_point now, std::size_t length);
+
 private:
   enum Direction : unsigned { kToMac, kToTap };
 

@@ -6,10 +6,18 @@ namespace {
 
 constexpr auto kReorderHold = std::chrono::milliseconds(2);
 
+// A generator of its own for each seed and direction: seed * 2 + direction
+// wrapped, and seeds 2^63 apart drew the same faults.
+std::mt19937_64 Generator(std::uint64_t seed, unsigned direction)
+{
+  std::seed_seq sequence{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32), direction};
+  return std::mt19937_64(sequence);
+}
+
 }  // namespace
 
 WireFaults::WireFaults(const WireSettings &settings, unsigned direction)
-    : settings_(settings), random_(settings.seed * 2 + direction)
+    : settings_(settings), random_(Generator(settings.seed, direction))
 {
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <net/if.h>
 #include <sys/random.h>
 
 namespace board {
@@ -49,12 +50,46 @@ bool ParseAddress(const char *text, std::uint8_t out[4])
   return true;
 }
 
+// Any bits set in a row from the top: the board's subnet.
+bool ParseMask(const char *text, std::uint8_t out[4])
+{
+  std::uint8_t mask[4];
+  if (!ParseAddress(text, mask)) return false;
+  const std::uint32_t hosts =
+      ~((std::uint32_t{mask[0]} << 24) | (std::uint32_t{mask[1]} << 16) | (std::uint32_t{mask[2]} << 8) | mask[3]);
+  if ((hosts & (hosts + 1)) != 0) return false;
+  std::memcpy(out, mask, sizeof mask);
+  return true;
+}
+
+bool IsHexDigit(char c)
+{
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// XX:XX:XX:XX:XX:XX, a station's own: not a group address (the first byte's
+// lowest bit), which no frame may come from.
 bool ParseMac(const char *text, std::uint8_t out[6])
 {
-  unsigned b[6];
-  char tail;
-  if (std::sscanf(text, "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &tail) != 6) return false;
-  for (int i = 0; i < 6; ++i) out[i] = static_cast<std::uint8_t>(b[i]);
+  if (std::strlen(text) != 17) return false;
+  std::uint8_t mac[6];
+  for (int i = 0; i < 6; ++i) {
+    const char *pair = text + 3 * i;
+    if (!IsHexDigit(pair[0]) || !IsHexDigit(pair[1]) || (i < 5 && pair[2] != ':')) return false;
+    const char digits[3] = {pair[0], pair[1], '\0'};
+    mac[i] = static_cast<std::uint8_t>(std::strtoul(digits, nullptr, 16));
+  }
+  if ((mac[0] & 1) != 0) return false;
+  std::memcpy(out, mac, sizeof mac);
+  return true;
+}
+
+// Cut short by the kernel, a longer name would be another device's.
+bool ParseInterface(const char *text, std::string &out)
+{
+  const std::size_t length = std::strlen(text);
+  if (length == 0 || length >= IFNAMSIZ) return false;
+  out = text;
   return true;
 }
 
@@ -86,18 +121,24 @@ bool ParseNumber(const char *text, unsigned long low, unsigned long high, unsign
   return *text >= '0' && *text <= '9' && *end == '\0' && errno == 0 && out >= low && out <= high;
 }
 
-bool ParsePercent(const char *text, double &out)
+// Plain decimals only: strtod alone also takes signs, spaces, hex, exponents, inf and nan.
+bool ParseDecimal(const char *text, double high, double &out)
 {
+  const std::size_t length = std::strlen(text);
+  if (length == 0 || std::strspn(text, "0123456789.") != length) return false;
   char *end;
   out = std::strtod(text, &end);
-  return end != text && *end == '\0' && out >= 0 && out <= 100;
+  return end != text && *end == '\0' && out >= 0 && out <= high;
+}
+
+bool ParsePercent(const char *text, double &out)
+{
+  return ParseDecimal(text, 100, out);
 }
 
 bool ParseMilliseconds(const char *text, double &out)
 {
-  char *end;
-  out = std::strtod(text, &end);
-  return end != text && *end == '\0' && out >= 0 && out <= 10000;
+  return ParseDecimal(text, 10000, out);
 }
 
 bool ParsePeer(const char *text, SampleSettings &firmware)
@@ -112,12 +153,18 @@ bool ParsePeer(const char *text, SampleSettings &firmware)
   return true;
 }
 
+// IDLE,INTERVAL,COUNT, each as ParseNumber takes it (sscanf's %lu took
+// spaces and signs, and wrapped a negative number round to a small one).
 bool ParseKeepAlive(const char *text, SampleSettings &firmware)
 {
+  const char *first = std::strchr(text, ',');
+  const char *second = first == nullptr ? nullptr : std::strchr(first + 1, ',');
+  if (second == nullptr) return false;
+  const std::string idleText(text, first), intervalText(first + 1, second);
   unsigned long idle, interval, count;
-  char tail;
-  if (std::sscanf(text, "%lu,%lu,%lu%c", &idle, &interval, &count, &tail) != 3) return false;
-  if (idle == 0 || interval == 0 || count == 0 || idle > 86400 || interval > 8388 || count > 255) return false;
+  if (!ParseNumber(idleText.c_str(), 1, 86400, idle) || !ParseNumber(intervalText.c_str(), 1, 8388, interval) ||
+      !ParseNumber(second + 1, 1, 255, count))
+    return false;
   firmware.KeepAlive = 1;
   firmware.KeepIdleMs = static_cast<UINT32>(idle * kMsPerSecond);
   firmware.KeepIntervalMs = static_cast<UINT32>(interval * kMsPerSecond);
@@ -126,6 +173,17 @@ bool ParseKeepAlive(const char *text, SampleSettings &firmware)
 }
 
 enum NetworkOption { kIp, kMask, kGateway, kMac, kIsnSecret, kNetworkOptions };
+
+bool TakesValue(const std::string &name)
+{
+  static const char *const kValued[] = {"--tap", "--ip", "--mask", "--gw", "--mac", "--isn-secret",
+                                        "--image", "--record-hex", "--control", "--phy-control", "--connect",
+                                        "--pcap", "--wire-loss", "--wire-reorder", "--wire-delay", "--wire-seed",
+                                        "--ring", "--keepalive"};
+  for (const char *valued : kValued)
+    if (name == valued) return true;
+  return false;
+}
 
 // The emulated chip's configuration record: what was given, the image's
 // defaults for the rest, and the device's secret.
@@ -189,16 +247,18 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
       firmware.ZeroCopy = 1;
       continue;
     }
-    if (i + 1 == argc) return name + " needs a value";
+    if (!TakesValue(name)) return "unknown option " + name;
+    // The next option is no value: "--tap --ip A" lacks the TAP's name.
+    if (i + 1 == argc || std::strncmp(argv[i + 1], "--", 2) == 0) return name + " needs a value";
     const char *value = argv[++i];
     bool ok = true;
     unsigned long number = 0;
     if (name == "--tap") {
-      options.tap = value;
+      ok = ParseInterface(value, options.tap);
     } else if (name == "--ip") {
       ok = given[kIp] = ParseAddress(value, firmware.Ip);
     } else if (name == "--mask") {
-      ok = given[kMask] = ParseAddress(value, firmware.Mask);
+      ok = given[kMask] = ParseMask(value, firmware.Mask);
     } else if (name == "--gw") {
       ok = given[kGateway] = ParseAddress(value, firmware.Gateway);
     } else if (name == "--mac") {
@@ -229,8 +289,6 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
       firmware.RingBytes = static_cast<UINT32>(number);
     } else if (name == "--keepalive") {
       ok = ParseKeepAlive(value, firmware);
-    } else {
-      return "unknown option " + name;
     }
     if (!ok) return "bad value for " + name + ": " + value;
   }
