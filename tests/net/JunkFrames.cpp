@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ifaddrs.h>
+#include <linux/if_link.h>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <random>
-#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -41,15 +42,18 @@ std::vector<unsigned char> JunkFrame(std::mt19937 &random, const unsigned char t
   return frame;
 }
 
-// Frames the device could not hand to its reader, so far.
+// Frames the device could not hand to its reader, so far, or -1. Read from
+// the kernel of this network namespace (/sys may show another's devices).
 long DroppedAt(const char *device)
 {
-  const std::string path = std::string("/sys/class/net/") + device + "/statistics/tx_dropped";
-  FILE *f = std::fopen(path.c_str(), "r");
-  long dropped = 0;
-  if (f == nullptr) return 0;
-  if (std::fscanf(f, "%ld", &dropped) != 1) dropped = 0;
-  std::fclose(f);
+  struct ifaddrs *all = nullptr;
+  if (getifaddrs(&all) != 0) return -1;
+  long dropped = -1;
+  for (const struct ifaddrs *a = all; a != nullptr; a = a->ifa_next) {
+    if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_PACKET || a->ifa_data == nullptr) continue;
+    if (std::strcmp(a->ifa_name, device) == 0) dropped = static_cast<const struct rtnl_link_stats *>(a->ifa_data)->tx_dropped;
+  }
+  freeifaddrs(all);
   return dropped;
 }
 
@@ -80,6 +84,10 @@ int main(int argc, char **argv)
   }
   std::mt19937 random(740);
   const long droppedBefore = DroppedAt(argv[1]);
+  if (droppedBefore < 0) {
+    std::fprintf(stderr, "zm740-junk: %s: no drop count\n", argv[1]);
+    return 1;
+  }
   long sent = 0, dropped = 0, refused = 0;
   while (sent - dropped < count) {
     for (int i = 0; i < kBurst && sent - dropped < count; ++i) {

@@ -2,7 +2,7 @@
 namespace net_test.sh made, with the board already up.
 
 usage: linux_peer.py CASE   (environment: BOARD_IP, BOARD_MAC, LINUX_IP, TAP,
-CONTROL, BOARD_OUT, PCAP, SLOT_FLOOR)
+CONTROL, BOARD_OUT, PCAP; some cases more)
 Exit status 0 when every check of the case held; a failure says what was seen.
 """
 import os
@@ -258,8 +258,8 @@ def case_source():
 def case_slots():
     mark = len(board_lines())
     served_ones = open_until_refused()
-    check(len(served_ones) >= int(os.environ.get('SLOT_FLOOR', '6')),
-          f'only {len(served_ones)} connections served')
+    slots = int(os.environ['CONNECTION_SLOTS'])
+    check(len(served_ones) == slots, f'{len(served_ones)} connections served, the firmware has {slots} slots for them')
     connected = [line for line in board_lines()[mark:] if re.search(r'^slot \d+: connected', line)]
     check(len(connected) == len(served_ones),
           f'{len(served_ones)} served but {len(connected)} connections reported')
@@ -347,18 +347,43 @@ def cut_off():
         f'add rule inet cut out ip daddr {BOARD_IP} drop')
 
 
+# lwIP's keep-alive runs on its 500 ms slow timer: the first probe comes up
+# to one tick after the idle time, later ones and the end on the interval;
+# KEEPALIVE_SLACK allows the board's own scheduling on top (0.25 s ticks
+# seen, intervals 1.000 s).
+SLOW_TIMER = 0.5
+KEEPALIVE_SLACK = 0.1
+
+
 def case_keepalive():
     idle, interval, count = (int(v) for v in os.environ['KEEPALIVE'].split(','))
     mark = len(board_lines())
     with connect(DISCARD) as s:
+        port = s.getsockname()[1]
         slot = connected_slot(DISCARD, mark)
         start = time.monotonic()
         cut_off()
-        bound = idle + count * interval + 1
+        bound = idle + count * interval + SLOW_TIMER + KEEPALIVE_SLACK
         board_says(rf'^slot {slot}: timeout$', seconds=bound + 2, after=mark)
         took = time.monotonic() - start
-    check(took <= bound, f'timeout reported after {took:.1f} s, bound {bound} s')
-    check(took >= idle, f'timeout reported after {took:.1f} s, before the idle time of {idle} s')
+    check(idle + count * interval <= took <= bound,
+          f'timeout reported after {took:.2f} s, expected {idle + count * interval} to {bound:.2f} s')
+    ours = [seg for seg in tcp_segments(DISCARD) if seg.dport == port]
+    # discard sends no data: a probe carries the byte before the SYN-ACK's next
+    probe_seq = ours[0].seq
+    probes = [seg.time for seg in ours if seg.seq == probe_seq and not seg.flags & (capture.TCP_SYN | capture.TCP_RST)]
+    ends = [seg.time for seg in ours if seg.flags & capture.TCP_RST]
+    check(probes, 'no keep-alive probe on the wire')
+    quiet_since = max(seg.time for seg in capture.segments(PCAP) if seg.protocol == capture.IP_PROTO_TCP and
+                      port in (seg.sport, seg.dport) and seg.time < probes[0])
+    print('keep-alive probes after ' + ', '.join(f'{t - quiet_since:.3f}' for t in probes) + ' s' +
+          (f', reset after {ends[0] - quiet_since:.3f} s' if ends else ', no reset'))
+    check(len(probes) == count, f'{len(probes)} keep-alive probes on the wire, expected {count}')
+    check(idle <= probes[0] - quiet_since <= idle + SLOW_TIMER + KEEPALIVE_SLACK,
+          f'the first probe came {probes[0] - quiet_since:.3f} s after the last segment, idle time {idle} s')
+    gaps = [b - a for a, b in zip(probes, probes[1:] + ends[:1])]
+    check(len(ends) == 1 and all(abs(gap - interval) <= KEEPALIVE_SLACK for gap in gaps),
+          f'probes and reset {", ".join(f"{g:.3f}" for g in gaps)} s apart, interval {interval} s')
 
 
 def case_zero_copy_source():
@@ -406,15 +431,28 @@ def case_arp_failure():
     check(not late, 'a datagram to the absent address is on the wire')
 
 
+# 1 MB echoed on a clean wire, then on a wire losing and reordering 1 % each
+# way: no wait between two reads longer than WINDOW_STALL, and the lossy
+# echo no slower than WINDOW_SLOWDOWN times the clean one.
+WINDOW_BYTES = 1000 * 1000
+WINDOW_STALL = 15.0
+WINDOW_SLOWDOWN = 1000.0  # measured below, then set
+
+
 def case_window():
-    # The board keeps no out-of-order segments, so a reordered one is lost to
-    # it; Linux, having seen reordering, waits for its retransmission timer
-    # rather than three duplicate ACKs, and after a few losses in a row that
-    # timer has backed off to seconds (0.4, 0.8, 1.7 and 2.35 s seen; it
-    # doubles). A stall past five doublings is the board's.
     with connect(ECHO, timeout=10) as s:
-        longest = echo(s, os.urandom(1000 * 1000), stall=15.0)
-    print(f'longest wait between two reads: {longest:.2f} s')
+        began = time.monotonic()
+        longest = echo(s, os.urandom(WINDOW_BYTES), stall=WINDOW_STALL)
+        took = time.monotonic() - began
+    clean = os.environ.get('CLEAN_SECONDS')
+    print(f'{"lossy" if clean else "clean"} wire: 1 MB echoed in {took:.2f} s, longest wait between two reads: '
+          f'{longest:.2f} s' + (f', {took / float(clean):.1f} times the clean wire' if clean else ''))
+    if clean:
+        check(took <= WINDOW_SLOWDOWN * float(clean),
+              f'{took:.2f} s on the lossy wire, over {WINDOW_SLOWDOWN} times the clean one ({float(clean):.2f} s)')
+    else:
+        with open(os.environ['CLEAN_RESULT'], 'w') as f:
+            f.write(f'{took:.3f}\n')
 
 
 def case_connect_out():

@@ -42,9 +42,29 @@ stop_board_pools_back() {
   [ "${BASH_REMATCH[1]}" = "${BASH_REMATCH[2]}" ] || fail "at exit $line"
 }
 
+# Sends COUNT junk frames, then stops the board and checks that its MAC took
+# at least JUNK_SEEN_PERCENT of those the tap handed over (what its FIFO then
+# lost is counted, not held against it). The board must serve in between.
+JUNK_SEEN_PERCENT=90
+junk_then() {
+  local count=$1 handed line
+  shift
+  handed=$("$junk" $tap "$count" $board_mac) || fail "the junk sender failed"
+  echo "$handed"
+  "$@"
+  stop_board
+  line=$(grep -E '^zm740-board: [0-9]+ frames arrived' "$work/board.out" | tail -1)
+  [[ $line =~ ([0-9]+)\ frames\ arrived,\ ([0-9]+)\ lost ]] || fail "no frame count at exit"
+  local arrived=${BASH_REMATCH[1]} lost=${BASH_REMATCH[2]} taken=${handed%% *}
+  echo "junk: $taken handed over by the tap, $arrived frames reached the MAC ($lost of them lost to its full FIFO)"
+  [ $((arrived * 100)) -ge $((taken * JUNK_SEEN_PERCENT)) ] ||
+    fail "only $arrived of $taken junk frames reached the board's MAC"
+}
+
 resolved_mac() { ip neigh show $board_ip dev $tap | awk '/lladdr/ {print $3}'; }
 
 answers_ping() { ping -c "$1" -i 0.2 -W 2 $board_ip >"$work/ping.out" 2>&1; }
+answers_ping_after_junk() { answers_ping 3 || { cat "$work/ping.out"; fail "ping not answered after the junk"; }; }
 
 case $case_name in
   arp)
@@ -73,23 +93,26 @@ case $case_name in
     ;;
   junk)
     board
-    "$junk" $tap 10000 $board_mac
-    answers_ping 3 || { cat "$work/ping.out"; fail "ping not answered after the junk"; }
+    junk_then 10000 answers_ping_after_junk
     ;;
   junk-million)
     board
-    "$junk" $tap 1000000 $board_mac
-    peer tcp-echo
+    junk_then 1000000 peer tcp-echo
     ;;
   tcp-echo-parallel)
     board --ring 2920  # twelve connection slots: the default ring leaves room for six
     peer $case_name
     stop_board_pools_back
     ;;
-  tcp-echo|echo-half-close|udp-echo|discard|source|slots|close-disconnect|close-reset|peer-close|peer-reset| \
+  tcp-echo|echo-half-close|udp-echo|discard|source|close-disconnect|close-reset|peer-close|peer-reset| \
   udp-persistent|arp-failure|rexmit-backoff|mss-88|mss-536|syn-flood|syn-flood-hping3|bad-ack)
     board
     peer $case_name
+    stop_board_pools_back
+    ;;
+  slots)
+    board
+    CONNECTION_SLOTS=6 peer slots  # the sample's plan at the default ring of 5840 bytes
     stop_board_pools_back
     ;;
   isn)
@@ -109,8 +132,11 @@ case $case_name in
     peer zero-copy-source
     ;;
   window-512|window-1460|window-5840)
+    start_board "$board_program" --pcap "${pcap%.pcap}-clean.pcap" --ring "${case_name#window-}"
+    CLEAN_RESULT=$work/clean peer window
+    stop_board
     board --ring "${case_name#window-}" --wire-loss 1 --wire-reorder 1
-    peer window
+    CLEAN_SECONDS=$(cat "$work/clean") peer window
     ;;
   connect-out)
     board --connect $linux_ip:7777
