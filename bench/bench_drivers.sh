@@ -38,10 +38,9 @@ cmake --preset host -B "$host_build" >/dev/null
 cmake --build "$host_build" --target ethctl_tests >/dev/null
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
-"$host_build"/bin/ethctl_tests --gtest_filter=Layer.FramesRunThroughBothWaysWithoutLossOrStall \
+"$host_build"/bin/ethctl_tests --gtest_filter=Layer.FramesPacedToTheQueueRunThroughBothWaysWithoutLossOrStall \
   --gtest_output=xml:"$report" >/dev/null
 property() { sed -n "s/.*name=\"$1\" value=\"\([0-9]*\)\".*/\1/p" "$report"; }
 echo
 echo "== frame path on the virtual board =="
 printf '%-18s %8d\n' "frames/s" "$(property frames_per_second)"
-printf '%-18s %8d\n' "queue-full drops" "$(property dropped_by_full_queue)"

@@ -2,9 +2,9 @@
 // and delivers frames after random delays, and the PHY changes at random
 // moments, so the interrupt falls at random points of transmission (the copy
 // into one buffer while the other is on the wire), of the receive queue and
-// of the polling of the global bits. The main loop stalls now and then, so
-// the queue fills up. Nothing may be lost (beyond what the queue counts as
-// dropped), doubled or stuck.
+// of the polling of the global bits. The main loop stalls now and then while
+// the peer goes on sending, so the queue fills up and drops frames, counted.
+// Nothing else may be lost, doubled or stuck.
 #include "DriverBench.h"
 
 #include "BoardSignals.h"
@@ -27,6 +27,10 @@ constexpr unsigned kDmaJitterUs = 40;
 constexpr std::size_t kFrameBytes = 60;
 constexpr unsigned kStallEvery = 16;      // main-loop passes, on average
 constexpr unsigned kLongestStallUs = 400;
+// The peer outruns the stalling main loop by design: 319-547 of 1500 dropped
+// over 1350 runs, idle and under a busy loop per core (a queue of one slot
+// drops hardly more). Past half, the queue has stopped taking frames.
+constexpr std::uint32_t kMostDropped = kFramesIn / 2;
 
 struct PhySetting {
   bool link;
@@ -87,7 +91,7 @@ protected:
   std::vector<std::uint32_t> onWire;
 };
 
-TEST_F(InterruptRace, NoFrameOrPhyChangeIsLostDoubledOrStuck)
+TEST_F(InterruptRace, OnlyAFullQueueDropsFramesNoneIsDoubledOrStuckAndNoPhyChangeIsLost)
 {
   std::atomic<std::uint32_t> phyChangesSeen{0};
   std::atomic<bool> stop{false};
@@ -147,12 +151,13 @@ TEST_F(InterruptRace, NoFrameOrPhyChangeIsLostDoubledOrStuck)
   // Let the last transmission finish before looking at the rings.
   for (int i = 0; i < 1000 && SuccessPackets != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(SuccessPackets, 0u);
-  // The MAC's DMA is a host thread here: on a starved host it can take longer
-  // than the layer waits, and the frame is given up, as on the chip, counted
-  // and with the ring reset. Nothing else may stop the DMA.
+  // The MAC's DMA is a host thread: its frame is given up (counted, the ring
+  // reset) only if it is starved for the layer's whole wait, 500 ms at the
+  // slow clock: none over 1350 runs, idle and under a busy loop per core.
+  // Nothing else may stop the DMA.
   const std::uint32_t givenUp = Counters().tx_given_up;
+  EXPECT_EQ(givenUp, 0u);
   EXPECT_EQ(board->mac.TransmitStops() - stopsBefore, givenUp) << "the ring was reset without a frame given up";
-  RecordProperty("given_up", static_cast<int>(givenUp));
   EXPECT_EQ(Counters().tx_resyncs, 0u);
   EXPECT_EQ(Counters().rx_refused, 0u);
   EXPECT_EQ(board->mac.FramesLost(), lostBefore) << "the peer outran the MAC's FIFO";
@@ -171,6 +176,8 @@ TEST_F(InterruptRace, NoFrameOrPhyChangeIsLostDoubledOrStuck)
   // Each frame taken once, in order; those missing are the ones the queue counted.
   for (std::size_t i = 1; i < received.size(); ++i) ASSERT_LT(received[i - 1], received[i]) << "at " << i;
   EXPECT_EQ(received.size() + Counters().rx_queue_full, kFramesIn);
+  EXPECT_GT(Counters().rx_queue_full, 0u) << "the queue never filled: the race with a full queue went untried";
+  EXPECT_LE(Counters().rx_queue_full, kMostDropped);
   RecordProperty("dropped_by_full_queue", static_cast<int>(Counters().rx_queue_full));
   ASSERT_EQ(codesSeen.size(), kPhyChanges);
   for (std::uint32_t i = 0; i < kPhyChanges; ++i)

@@ -365,15 +365,18 @@ TEST_F(Layer, AlternatingBuffersNeverOverwriteAFrameStillOnTheWire)
 }
 
 // Full-size frames through the layer both ways, as fast as the host runs
-// the MAC model: each frame received is sent back. Nothing lost beyond what
-// the queue counted; the rate is recorded for bench/bench_drivers.sh.
-TEST_F(Layer, FramesRunThroughBothWaysWithoutLossOrStall)
+// the MAC model: each frame received is sent back. The peer keeps no more
+// frames unread than the queue holds, as a sender with a window does (one
+// that ran ahead of the main loop, which waits in each transmit, had up to
+// 114 of 1000 dropped), so none may be. The rate is for bench/bench_drivers.sh.
+TEST_F(Layer, FramesPacedToTheQueueRunThroughBothWaysWithoutLossOrStall)
 {
   constexpr std::uint32_t kFrames = 1000;
   constexpr std::size_t kLength = 1514;
   OpenPort();
   const std::uint32_t lostBefore = board->mac.FramesLost();
   std::vector<std::uint32_t> received;
+  std::atomic<std::uint32_t> taken{0};
   std::atomic<bool> stop{false};
   const auto numbered = [](std::uint32_t n) {
     std::vector<std::uint8_t> frame(kLength, std::uint8_t(n * 7));
@@ -386,10 +389,14 @@ TEST_F(Layer, FramesRunThroughBothWaysWithoutLossOrStall)
     sim::MacDma dma(board->mac);
     sim::ConnectEthernetIrq(board->mac, ZM740NET_ETHIsr);
     StartSlowClock();
-    std::thread peer([&] {  // never more than the MAC's FIFO holds
+    std::thread peer([&] {  // never more than the queue or the MAC's FIFO holds
       sim::InterruptsHeld held;
+      const auto unread = [&](std::uint32_t n) { return n - taken - Counters().rx_queue_full; };
       for (std::uint32_t n = 0; n < kFrames && !stop; ++n) {
-        while (board->mac.BytesWaiting() > sim::MacModel::kReceiveFifoBytes - kLength && !stop) std::this_thread::yield();
+        while ((unread(n) >= ZM740_RX_FRAME_SLOTS ||
+                board->mac.BytesWaiting() > sim::MacModel::kReceiveFifoBytes - kLength) &&
+               !stop)
+          std::this_thread::yield();
         const std::vector<std::uint8_t> frame = numbered(n);
         board->mac.Receive(frame.data(), frame.size());
       }
@@ -401,6 +408,7 @@ TEST_F(Layer, FramesRunThroughBothWaysWithoutLossOrStall)
       if (frame == nullptr) continue;
       const std::vector<std::uint8_t> bytes(frame, frame + length);
       port->release();
+      ++taken;
       received.push_back(bytes[14] | bytes[15] << 8);
       ASSERT_EQ(bytes, numbered(received.back()));
       Transmit(bytes);
@@ -413,13 +421,13 @@ TEST_F(Layer, FramesRunThroughBothWaysWithoutLossOrStall)
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(board->mac.FramesLost(), lostBefore);
-  ASSERT_EQ(received.size() + Counters().rx_queue_full, kFrames) << "frames stuck";
-  for (std::size_t i = 1; i < received.size(); ++i) ASSERT_LT(received[i - 1], received[i]) << "at " << i;
+  EXPECT_EQ(Counters().rx_queue_full, 0u);
+  ASSERT_EQ(received.size(), kFrames) << "frames lost or stuck";
+  for (std::uint32_t i = 0; i < kFrames; ++i) ASSERT_EQ(received[i], i) << "at " << i;
   ASSERT_EQ(sent.size(), received.size());
   for (std::size_t i = 0; i < sent.size(); ++i) ASSERT_EQ(sent[i], numbered(received[i])) << "frame " << i;
   EXPECT_EQ(Counters().tx_given_up, 0u);
   RecordProperty("frames_per_second", static_cast<int>((received.size() + sent.size()) / seconds));
-  RecordProperty("dropped_by_full_queue", static_cast<int>(Counters().rx_queue_full));
 }
 
 TEST_F(Layer, AReopenHoldsTheInterruptOffFromBeforeTheResetUntilOpenEnablesIt)

@@ -27,10 +27,8 @@ namespace {
 
 // A frame still not sent after this long is given up: the ring is reset.
 constexpr UINT32 kTransmitWaitMs = 50;
-// Polls without a tick of LocalTime after which the clock is taken to stand
-// still (interrupts off, so no transmit-done either): about a second at
-// 100 MHz, rather than waiting for ever.
-constexpr UINT32 kPollsWithoutTick = 10000000;
+// Rather than waiting for ever when the clock stands still (ZM740NetifOpts.h).
+constexpr UINT32 kPollsWithoutTick = ZM740_POLLS_WITHOUT_TICK;
 
 constexpr UINT32 kSlots = ZM740_RX_FRAME_SLOTS;
 static_assert(kSlots >= 1, "the receive queue needs a slot");

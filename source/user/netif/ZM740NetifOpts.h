@@ -13,6 +13,20 @@
 #define ZM740_RX_FRAME_SLOTS 4
 #endif
 
+/* Polls of a transmit wait without a tick of LocalTime after which the clock
+ * is taken to stand still (interrupts off, so no transmit-done either) and
+ * the frame is given up: about a second on the chip at 100 MHz. A host polls
+ * ten million times in some 4 ms, sooner than its clock ticks (5 ms on the
+ * virtual board, 10 ms in tests), and gave up frames its MAC model was still
+ * to take: there it is about 100 ms. */
+#ifndef ZM740_POLLS_WITHOUT_TICK
+#if defined(__arm__)
+#define ZM740_POLLS_WITHOUT_TICK 10000000
+#else
+#define ZM740_POLLS_WITHOUT_TICK 300000000
+#endif
+#endif
+
 /* Half-open connections (SYN received, handshake not complete) each
  * listener may hold, how long one may wait for the peer's acknowledgement,
  * and how long it is kept at least before a new SYN may take its place: a
