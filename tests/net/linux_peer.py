@@ -432,24 +432,28 @@ def case_arp_failure():
 
 
 # 1 MB echoed on a clean wire, then on a wire losing and reordering 1 % each
-# way: no wait between two reads longer than WINDOW_STALL, and the lossy
-# echo no slower than WINDOW_SLOWDOWN times the clean one.
+# way (the board's seeded wire: the same frames lost every run). Measured on
+# both modes, three runs a ring: the clean echo took 0.14-0.71 s with no wait
+# over 0.01 s; the lossy one 52-63 s at a ring of 512 bytes, 22-34 s at 1460
+# and 11-21 s at 5840, its longest silence 4.4 s (the board's retransmission
+# timer, backed off). Allowed: about half as much again. Beside a busy loop
+# per core the clean wire too loses frames at the MAC's FIFO and waits for a
+# retransmission (a silence over 1 s seen): the same silence is allowed.
 WINDOW_BYTES = 1000 * 1000
-WINDOW_STALL = 15.0
-WINDOW_SLOWDOWN = 1000.0  # measured below, then set
+WINDOW_STALL = 7.0
+LOSSY_SECONDS = {512: 95.0, 1460: 52.0, 5840: 32.0}
 
 
 def case_window():
+    ring, clean = int(os.environ['RING']), os.environ.get('CLEAN_SECONDS')
     with connect(ECHO, timeout=10) as s:
         began = time.monotonic()
         longest = echo(s, os.urandom(WINDOW_BYTES), stall=WINDOW_STALL)
         took = time.monotonic() - began
-    clean = os.environ.get('CLEAN_SECONDS')
     print(f'{"lossy" if clean else "clean"} wire: 1 MB echoed in {took:.2f} s, longest wait between two reads: '
-          f'{longest:.2f} s' + (f', {took / float(clean):.1f} times the clean wire' if clean else ''))
+          f'{longest:.2f} s' + (f', {took / float(clean):.0f} times the clean wire' if clean else ''))
     if clean:
-        check(took <= WINDOW_SLOWDOWN * float(clean),
-              f'{took:.2f} s on the lossy wire, over {WINDOW_SLOWDOWN} times the clean one ({float(clean):.2f} s)')
+        check(took <= LOSSY_SECONDS[ring], f'{took:.2f} s on the lossy wire, over the {LOSSY_SECONDS[ring]} s allowed')
     else:
         with open(os.environ['CLEAN_RESULT'], 'w') as f:
             f.write(f'{took:.3f}\n')

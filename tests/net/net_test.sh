@@ -133,10 +133,10 @@ case $case_name in
     ;;
   window-512|window-1460|window-5840)
     start_board "$board_program" --pcap "${pcap%.pcap}-clean.pcap" --ring "${case_name#window-}"
-    CLEAN_RESULT=$work/clean peer window
+    RING=${case_name#window-} CLEAN_RESULT=$work/clean peer window
     stop_board
     board --ring "${case_name#window-}" --wire-loss 1 --wire-reorder 1
-    CLEAN_SECONDS=$(cat "$work/clean") peer window
+    RING=${case_name#window-} CLEAN_SECONDS=$(cat "$work/clean") peer window
     ;;
   connect-out)
     board --connect $linux_ip:7777
