@@ -77,7 +77,13 @@ bool MacModel::Receive(const std::uint8_t *frame, std::size_t length, std::uint3
   }
   fifo_.push_back({std::vector<std::uint8_t>(frame, frame + length), statusBits});
   fifoBytes_ += length;
-  if (kick_ != nullptr) kick_(kickContext_);
+  if (kick_ != nullptr) {
+    // A DMA engine of its own takes the frame the moment a descriptor is
+    // free, as the chip's does, rather than when its thread next gets a core.
+    ReceiveSegments();
+    RaiseIfHigh();
+    kick_(kickContext_);
+  }
   return true;
 }
 

@@ -249,6 +249,27 @@ TEST_F(DriverBench, AFrameInTwoSegmentsGivesTheFirstBackAndDeliversOnTheLast)
   EXPECT_TRUE(std::equal(frame.begin() + 64, frame.end(), lastFrame.begin()));
 }
 
+// A DMA engine running on its own (one that takes kicks) puts a frame into
+// a free descriptor as it arrives, whenever its thread next runs; one that
+// finds the descriptor with software waits in the FIFO.
+TEST_F(DriverBench, ARunningDmaTakesAFrameAsItArrivesWhenADescriptorIsFree)
+{
+  Open();
+  static int kicks;
+  kicks = 0;
+  board->mac.SetKick([](void *) { ++kicks; }, nullptr);
+  const std::vector<std::uint8_t> first = Frame(60, 1), second = Frame(60, 2);
+  board->mac.Receive(first.data(), first.size());
+  board->mac.Receive(second.data(), second.size());
+  board->mac.SetKick(nullptr, nullptr);
+  EXPECT_EQ(kicks, 2);
+  EXPECT_EQ(Word(RxDescriptor(), ETHCTL_DES_STATUS), RXD_FIRST | RXD_LAST | 60u);
+  EXPECT_EQ(board->mac.FramesWaiting(), 1u) << "the second frame found the descriptor taken";
+  ASSERT_TRUE(board->mac.LineHigh());
+  ethctl_isr(0);
+  EXPECT_EQ(lastFrame, first);
+}
+
 TEST_F(DriverBench, TheMacsReceiveFifoHoldsFourKibibytesAndLosesWhatDoesNotFit)
 {
   Open();
