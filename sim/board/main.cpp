@@ -17,10 +17,13 @@
 
 #include <atomic>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <sys/resource.h>
 #include <time.h>
 
 namespace {
@@ -43,6 +46,20 @@ ssize_t ThroughFputc(void *, const char *text, size_t length)
 {
   for (size_t i = 0; i < length; ++i) fputc(static_cast<unsigned char>(text[i]), stdout);
   return static_cast<ssize_t>(length);
+}
+
+// The chip takes an interrupt within microseconds; a host thread may wait
+// milliseconds for a core, and the MAC's FIFO overflows meanwhile. So the
+// board's threads (which inherit this) take a heavier share of the host where
+// it allows: still the ordinary fair scheduler, so boards share the machine
+// with each other and with other work rather than starving them.
+constexpr int kBoardNice = -10;
+
+void AskForAHeavierShare()
+{
+  if (setpriority(PRIO_PROCESS, 0, kBoardNice) != 0)
+    std::fprintf(stderr, "zm740-board: an ordinary share of the host (%s): on a busy host more frames are lost\n",
+                 std::strerror(errno));
 }
 
 // Between passes while the pools settle at the end.
@@ -98,6 +115,7 @@ int main(int argc, char **argv)
     return 2;
   }
   if (!options.recordHex.empty()) return emu::SaveConfigRecordHex(options.config, options.recordHex);
+  AskForAHeavierShare();
   if (!options.image.empty())
     return emu::RunEmulatedBoard({options.image, options.tap, options.pcap, options.control, options.wire,
                                   options.writeConfig, options.config, options.writeServices, options.services});
