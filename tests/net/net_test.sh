@@ -45,6 +45,8 @@ stop_board_pools_back() {
 # Sends COUNT junk frames, then stops the board and checks that its MAC took
 # at least JUNK_SEEN_PERCENT of those the tap handed over (what its FIFO then
 # lost is counted, not held against it). The board must serve in between.
+# Seen: 10,007 of 10,000 (the junk and the ping) on both modes, idle and on
+# two busy cores; 2,480 when the sender never backed off.
 JUNK_SEEN_PERCENT=90
 junk_then() {
   local count=$1 handed line
