@@ -2,18 +2,18 @@
  *
  * Taken before the firmware (arm preset, MinSizeRel, .data + .bss as built
  * with today's lwipopts.h):
- *   lwIP: pools, 16 KiB heap, 24 TCP blocks  35223
+ *   lwIP: pools, 16 KiB heap, 24 TCP blocks  35512
  *   interface layer                           2433
  *   its frame path over the MAC driver       12176  (8 received-frame slots)
  *   MAC DMA area                              5336
  *   socket library                             384
  *   MAC driver                                  81
- *                                            55633
+ *                                            55922
  * Stack (interrupts included) and the C library's records: 3072.
- * Left for the firmware: 98304 - 55633 - 3072 = 39599 bytes.
+ * Left for the firmware: 98304 - 55922 - 3072 = 39310 bytes.
  *
  * The firmware's own records take under 1.25 KiB and UDP echo's ring one whole
- * datagram (1472); the rest is the ring arena (36847 bytes): each TCP
+ * datagram (1472); the rest is the ring arena (36558 bytes): each TCP
  * connection's ring is cut from it, and with --zero-copy the source's four
  * send buffers (4 x 1460). So the connection slots follow the ring size:
  *   ring 5840 (default): 6 connections (5 with zero-copy)
@@ -29,7 +29,7 @@
 #include "lwip/opt.h"
 
 constexpr UINT32 kChipRam = 96 * 1024;
-constexpr UINT32 kRamBeforeFirmware = 55633;
+constexpr UINT32 kRamBeforeFirmware = 55922;
 constexpr UINT32 kStackReserve = 3072;
 constexpr UINT32 kFirmwareRamBudget = kChipRam - kRamBeforeFirmware - kStackReserve;
 constexpr UINT32 kRecordsReserve = 1280;

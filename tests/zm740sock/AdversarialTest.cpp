@@ -171,17 +171,6 @@ TEST_P(AdversarialTest, FromTheUdpReceiveCallback)
   }
 }
 
-// A case's name as a test name: its letters and digits.
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case> &info)
-{
-  std::string name;
-  for (const char *c = info.param.name; *c != 0; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-  }
-  return name;
-}
-
 // A broadcast reaches every socket on its port in one walk of lwIP's UDP
 // blocks; whatever a handler does to its own socket, the walk must not stand
 // on a freed block (seen under ASan) and every socket still hears it.

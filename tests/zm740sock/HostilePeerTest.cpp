@@ -139,17 +139,7 @@ TEST_P(StateTest, AFinOrDataDoesNotTimeItOut)
   }
 }
 
-std::string CaseName(const char *text)
-{
-  std::string name;
-  for (const char *c = text; *c != 0; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(States, StateTest, ::testing::ValuesIn(kStates),
-                         [](const testing::TestParamInfo<StateCase> &info) { return CaseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(States, StateTest, ::testing::ValuesIn(kStates), CaseName<StateCase>);
 
 // --- Data must come with a valid acknowledgement.
 
@@ -213,7 +203,7 @@ class SynFloodTest : public HostilePeerTest {
   {
     for (int i = 0; i < syns; ++i) {
       const std::uint8_t host[4] = {192, 168, 1, std::uint8_t(100 + i % 100)};
-      SendToDevice({host, std::uint16_t(20000 + i), kListenPort, TCP_SYN, std::uint32_t(i) * 7919u, 0, {}});
+      SendToDevice({host, std::uint16_t(20000 + i), kListenPort, TCP_SYN, std::uint32_t(i) * 7919u, 0, {}, {}});
       ZM740NET_TimeIsr(10);
       RunDeviceAlone(1);
     }
@@ -316,7 +306,7 @@ TEST_F(HostilePeerTest, ABlockPushedOutOfTimeWaitEndedInOrder)
     fillers.push_back(pcb);
   }
   tcp_close(Accepted());  // the peer's FIN and a SYN arrive in one pass
-  SendToDevice({kSpoofed, 20000, kListenPort, TCP_SYN, 1234, 0, {}});
+  SendToDevice({kSpoofed, 20000, kListenPort, TCP_SYN, 1234, 0, {}, {}});
   RunDeviceAlone(2);
   EXPECT_EQ(ZM740NET_GetSocketInt(id), SINT_DISCONNECT);
   for (struct tcp_pcb *pcb : fillers) tcp_close(pcb);

@@ -3,6 +3,7 @@ set(ZM740SOCK_NET_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/support/NetBench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/SegmentForge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HostilePeerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LossRecoveryTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TableTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemovalTest.cpp

@@ -94,10 +94,17 @@ struct tcp_pcb *ZM740NetifTcpListen(struct tcp_pcb *pcb, UINT8 backlog);
 u32_t ZM740NetifTcpWatchedFor(const struct tcp_pcb *pcb);
 /* Notes the state of every watched block; call after driving lwIP. */
 void ZM740NetifNoteTcpStates(void);
-/* Whether lwIP may take segment `hdr` (fields in host order) for `pcb`: ERR_OK,
- * else the segment is dropped (main task, lwIP's input). */
+/* Whether lwIP may take segment `hdr` (fields in host order) with payload `p`
+ * for `pcb`: ERR_OK, else the segment is dropped (main task, lwIP's input). */
 struct tcp_hdr;
-err_t ZM740NetifScreenSegment(struct tcp_pcb *pcb, const struct tcp_hdr *hdr);
+err_t ZM740NetifScreenSegment(struct tcp_pcb *pcb, const struct tcp_hdr *hdr, const struct pbuf *p);
+
+/* An acknowledgement for synchronized `pcb` arrives with its options (as in
+ * lwIP's input hook, ZM740NetifHooks.h): when its SACK blocks show the first
+ * unacknowledged segment lost, lwIP's fast retransmit sends it again (main
+ * task, lwIP's input, before lwIP processes the segment). */
+void ZM740NetifSackArrives(struct tcp_pcb *pcb, const struct tcp_hdr *hdr, u16_t optlen, u16_t opt1len,
+                           const u8_t *opt2);
 
 /* A SYN arrives for `listener`: whether it may have a half-open block. When
  * the listener holds its share, or lwIP's pool is out of blocks, the oldest

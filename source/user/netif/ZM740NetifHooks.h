@@ -15,9 +15,11 @@ struct netif;
 struct ip4_addr;
 
 /* Before lwIP processes segment `hdr` (fields in host order) with payload `p`
- * for `pcb` (a listening block included); anything but ERR_OK makes lwIP
- * drop the segment. */
-err_t ZM740NetifTcpSegmentArrives(struct tcp_pcb *pcb, const struct tcp_hdr *hdr, const struct pbuf *p);
+ * for `pcb` (a listening block included); its `optlen` bytes of options are
+ * the `opt1len` after the header, then the rest at `opt2`. Anything but
+ * ERR_OK makes lwIP drop the segment. */
+err_t ZM740NetifTcpSegmentArrives(struct tcp_pcb *pcb, const struct tcp_hdr *hdr, u16_t optlen, u16_t opt1len,
+                                  const u8_t *opt2, const struct pbuf *p);
 /* lwIP sizes the options of a segment of `pcb` (maybe null); returns `length`. */
 unsigned char ZM740NetifTcpOptionLength(struct tcp_pcb *pcb, unsigned char length);
 /* Every IPv4 packet received; nonzero when the layer consumed it. */

@@ -44,4 +44,12 @@
 #define ZM740_HALF_OPEN_KEPT_MS 50
 #endif
 
+/* Pool buffers the out-of-order queues of all connections may hold between
+ * them (each one at most TCP_OOSEQ_MAX_PBUFS): the rest of the pool is left
+ * for frames in order and for data a full ring refused, so a flood of early
+ * segments cannot leave the receive path without buffers. */
+#ifndef ZM740_OUT_OF_ORDER_POOL_SHARE
+#define ZM740_OUT_OF_ORDER_POOL_SHARE (PBUF_POOL_SIZE / 2)
+#endif
+
 #endif

@@ -1,8 +1,8 @@
 /* What lwIP's TCP input gets to see: a SYN for a listener makes room for its
  * half-open block, and segments lwIP 2.1.3 would take although the peer has
- * no right to send them are dropped. */
+ * no right to send them, or would keep where it has no room, are dropped. */
 #include "ZM740Netif.h"
-
+#include "ZM740NetifOpts.h"
 
 #include "lwip/priv/tcp_priv.h"
 #include "lwip/prot/tcp.h"
@@ -37,9 +37,35 @@ bool AcknowledgesRightly(struct tcp_pcb *pcb, const struct tcp_hdr *hdr)
   return true;
 }
 
+// Pool buffers the out-of-order queues of all connections hold.
+u32_t QueuedOutOfOrder()
+{
+  u32_t held = 0;
+  for (const struct tcp_pcb *pcb = tcp_active_pcbs; pcb != nullptr; pcb = pcb->next) {
+    for (const struct tcp_seg *seg = pcb->ooseq; seg != nullptr; seg = seg->next) held += pbuf_clen(seg->p);
+  }
+  return held;
+}
+
+// Whether an early segment (in the window, not at its left edge) may join the
+// out-of-order queue. lwIP 2.1.3 queues one whole, even where it ends past the
+// window or its FIN lies one past it, and takes it in beyond rcv_wnd once the
+// gap fills (rcv_wnd wraps): only one inside the window is queued. A peer
+// never sends past the window it was offered (rcv_wnd is at least that), and
+// one sending early segments may not hold more of the receive pool than its
+// share: dropped, either is sent again.
+bool MayQueueEarly(const struct tcp_pcb *pcb, const struct tcp_hdr *hdr, const struct pbuf *p)
+{
+  const u32_t seqno = hdr->seqno;
+  const u32_t length = p->tot_len + ((TCPH_FLAGS(hdr) & TCP_FIN) != 0 ? 1u : 0u);
+  const u32_t edge = pcb->rcv_nxt + pcb->rcv_wnd;
+  if (length == 0 || !TCP_SEQ_BETWEEN(seqno, pcb->rcv_nxt + 1, edge - 1)) return true;  // lwIP's own case
+  return !TCP_SEQ_GT(seqno + length, edge) && QueuedOutOfOrder() < ZM740_OUT_OF_ORDER_POOL_SHARE;
+}
+
 }  // namespace
 
-extern "C" err_t ZM740NetifScreenSegment(struct tcp_pcb *pcb, const struct tcp_hdr *hdr)
+extern "C" err_t ZM740NetifScreenSegment(struct tcp_pcb *pcb, const struct tcp_hdr *hdr, const struct pbuf *p)
 {
   const u16_t flags = TCPH_FLAGS(hdr);
   if (pcb->state == LISTEN) {
@@ -50,6 +76,11 @@ extern "C" err_t ZM740NetifScreenSegment(struct tcp_pcb *pcb, const struct tcp_h
   // application: a closing block holding some takes no segment but a reset
   // (the peer sends the rest again) until the application has taken that data.
   if (Closing(pcb) && pcb->refused_data != nullptr && (flags & TCP_RST) == 0) return ERR_INPROGRESS;
-  if (Synchronized(pcb) && !AcknowledgesRightly(pcb, hdr)) return ERR_VAL;
+  if (!Synchronized(pcb)) return ERR_OK;
+  if (!AcknowledgesRightly(pcb, hdr)) return ERR_VAL;
+  if (!MayQueueEarly(pcb, hdr, p)) {
+    tcp_send_empty_ack(pcb);  // the duplicate acknowledgement lwIP would have sent
+    return ERR_VAL;
+  }
   return ERR_OK;
 }

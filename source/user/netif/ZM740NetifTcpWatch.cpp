@@ -114,7 +114,8 @@ extern "C" void ZM740NetifNoteTcpStates(void)
   }
 }
 
-extern "C" err_t ZM740NetifTcpSegmentArrives(struct tcp_pcb *pcb, const struct tcp_hdr *hdr, const struct pbuf *)
+extern "C" err_t ZM740NetifTcpSegmentArrives(struct tcp_pcb *pcb, const struct tcp_hdr *hdr, u16_t optlen,
+                                             u16_t opt1len, const u8_t *opt2, const struct pbuf *p)
 {
   if (pcb->state == LISTEN) {
     // A new block may push out one in TIME-WAIT or LAST-ACK that reached it
@@ -123,7 +124,9 @@ extern "C" err_t ZM740NetifTcpSegmentArrives(struct tcp_pcb *pcb, const struct t
   } else {
     NoteState(pcb);
   }
-  return ZM740NetifScreenSegment(pcb, hdr);
+  const err_t screened = ZM740NetifScreenSegment(pcb, hdr, p);
+  if (screened == ERR_OK && pcb->state >= ESTABLISHED) ZM740NetifSackArrives(pcb, hdr, optlen, opt1len, opt2);
+  return screened;
 }
 
 extern "C" unsigned char ZM740NetifTcpOptionLength(struct tcp_pcb *pcb, unsigned char length)

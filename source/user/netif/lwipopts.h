@@ -108,11 +108,21 @@ UINT16 ZM740NetifChecksum(const void *data, int length);
 #define LWIP_CHKSUM_ALGORITHM       2
 
 #define TCP_MSS                     1460
-/* No out-of-order queue: lwIP 2.1.3 can queue a segment past the window and
- * then take it in whole, failing its own assertion (on the chip: rcv_wnd
- * wraps) on segments any peer on the LAN may craft. With windows of a ring,
- * a segment that arrives early is simply sent again. */
-#define TCP_QUEUE_OOSEQ             0
+/* Segments that arrive ahead of a gap are kept, each connection's up to the
+ * three a window of four segments can hold beyond a hole, and reported to
+ * the peer in SACK blocks (two ranges at most in such a window), so a single
+ * loss costs one retransmission, not a window. The interface layer's segment
+ * screen keeps lwIP 2.1.3's queue inside the window and within its share of
+ * the pool. */
+#define TCP_QUEUE_OOSEQ             1
+#define TCP_OOSEQ_MAX_PBUFS         3
+#define LWIP_TCP_SACK_OUT           1
+#define LWIP_TCP_MAX_SACK_NUM       1
+/* lwIP's timers at 50 ms, so its slow timer (retransmission, in ticks of two)
+ * runs at 100 ms: a LAN connection's retransmission timeout comes to 200-300 ms
+ * (three ticks), as Linux's floor of 200 ms, where 500 ms ticks made it 1-1.5 s;
+ * delayed acknowledgements go out within 50 ms. */
+#define TCP_TMR_INTERVAL            50
 #define TCP_WND                     (4 * TCP_MSS)
 #define TCP_SND_BUF                 (4 * TCP_MSS)
 #define TCP_SND_QUEUELEN            (4 * TCP_SND_BUF / TCP_MSS)
@@ -126,7 +136,7 @@ UINT16 ZM740NetifChecksum(const void *data, int length);
 #define LWIP_TCP_PCB_NUM_EXT_ARGS   1
 #define LWIP_HOOK_FILENAME          "ZM740NetifHooks.h"
 #define LWIP_HOOK_TCP_INPACKET_PCB(pcb, hdr, optlen, opt1len, opt2, p) \
-  ZM740NetifTcpSegmentArrives(pcb, hdr, p)
+  ZM740NetifTcpSegmentArrives(pcb, hdr, optlen, opt1len, opt2, p)
 #define LWIP_HOOK_TCP_OUT_TCPOPT_LENGTH(pcb, internal_len) ZM740NetifTcpOptionLength(pcb, internal_len)
 #define LWIP_HOOK_IP4_INPUT(p, inp)   ZM740NetifIpInput(p, inp)
 #define LWIP_HOOK_IP4_ROUTE_SRC(src, dest) ZM740NetifRouteFrom(src)

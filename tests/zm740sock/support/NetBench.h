@@ -5,6 +5,7 @@
 #include "LibraryBench.h"
 #include "ZM740Netif.h"
 
+#include <cctype>
 #include <cstdint>
 #include <deque>
 #include <ostream>
@@ -19,6 +20,17 @@ struct Wire {
   std::vector<Frame> sentByDevice; // every frame the device sent
   std::uint32_t phyReport = 0;     // status the next MAC interrupt reports, 0 for none
 };
+
+// A table case's name as a test name: the letters and digits of its `name`.
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case> &info)
+{
+  std::string name;
+  for (const char *c = info.param.name; *c != 0; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name;
+}
 
 Wire &TheWire();
 struct netif &PeerNetif();

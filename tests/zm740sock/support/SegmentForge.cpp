@@ -40,7 +40,8 @@ std::uint16_t Fold(std::uint32_t sum)
 
 void SendToDevice(const ForgedSegment &segment)
 {
-  const std::size_t tcpLength = kTcpHeader + segment.payload.size();
+  const std::size_t tcpHeader = kTcpHeader + segment.options.size();
+  const std::size_t tcpLength = tcpHeader + segment.payload.size();
   Frame frame(SIZEOF_ETH_HDR + kIpHeader + tcpLength, 0);
   std::uint8_t *eth = frame.data();
   std::memcpy(eth, ZM740NetIf.hwaddr, 6);
@@ -61,10 +62,11 @@ void SendToDevice(const ForgedSegment &segment)
   Put16(tcp + 2, segment.toPort);
   Put32(tcp + 4, segment.seq);
   Put32(tcp + 8, segment.ack);
-  tcp[12] = (kTcpHeader / 4) << 4;
+  tcp[12] = std::uint8_t((tcpHeader / 4) << 4);
   tcp[13] = segment.flags;
   Put16(tcp + 14, kWindow);
-  std::memcpy(tcp + kTcpHeader, segment.payload.data(), segment.payload.size());
+  std::memcpy(tcp + kTcpHeader, segment.options.data(), segment.options.size());
+  std::memcpy(tcp + tcpHeader, segment.payload.data(), segment.payload.size());
   std::uint8_t pseudo[12] = {};
   std::memcpy(pseudo, ip + 12, 8);
   pseudo[9] = IP_PROTO_TCP;
@@ -77,7 +79,7 @@ ForgedSegment FromPeerOf(const struct tcp_pcb *pcb, std::uint8_t flags, const st
 {
   static std::uint8_t remote[4];
   std::memcpy(remote, &pcb->remote_ip, 4);
-  return {remote, pcb->remote_port, pcb->local_port, flags, pcb->rcv_nxt, pcb->snd_nxt, payload};
+  return {remote, pcb->remote_port, pcb->local_port, flags, pcb->rcv_nxt, pcb->snd_nxt, payload, {}};
 }
 
 void RunDeviceAlone(int passes)

@@ -15,6 +15,7 @@ struct ForgedSegment {
   std::uint32_t seq;
   std::uint32_t ack;
   std::string payload;
+  std::string options;       // TCP options, a multiple of 4 bytes
 };
 
 // Puts the segment on the wire to the device.
