@@ -24,6 +24,10 @@ board_pid=$!
 board_says "$board_ip up" || fail "the emulated chip did not come up"
 echo "## the chip image on the emulated chip, $mebibytes MiB each way (the chip's wire: 8 cycles a byte at 100 MHz)"
 while read -r name perByte rate; do
+  if [ "$name" = idle ]; then
+    echo "idle, 6 echo connections open: $perByte instructions a second (the main loop's waits and lwIP's timers)"
+    continue
+  fi
   echo "TCP $name through zm740sock: $perByte instructions per payload byte at $rate MB/s (goal 8, moonshot 4)"
 done < <(PYTHONDONTWRITEBYTECODE=1 python3 bench/chip_rates.py $board_ip "$board_pid" "$work/board.out" "$mebibytes")
 stop_board

@@ -1,5 +1,6 @@
 """Instructions the emulated chip executes per payload byte, counted by the
-emulator (SIGUSR1 prints its count on the board's standard error).
+emulator (SIGUSR1 prints its count on the board's standard error), and per
+second while connections sit idle (the cost of lwIP's timers).
 usage: chip_rates.py BOARD_IP BOARD_PID BOARD_OUTPUT MEBIBYTES"""
 import os
 import re
@@ -10,6 +11,8 @@ import time
 import net_rates
 
 QUIET_INSTRUCTIONS = 2_000_000  # per half second: the idle loop between ticks
+IDLE_CONNECTIONS = 6  # the sample's echo connections with its default ring
+IDLE_SECONDS = 5.0
 
 
 def instructions(pid, output):
@@ -37,6 +40,19 @@ def settled(pid, output):
         last = now
 
 
+def idle_rate(ip, pid, output):
+    """Instructions a second with IDLE_CONNECTIONS echo connections open and quiet."""
+    sockets = [net_rates.connect(ip, net_rates.ECHO) for _ in range(IDLE_CONNECTIONS)]
+    try:
+        start = settled(pid, output)
+        began = time.monotonic()
+        time.sleep(IDLE_SECONDS)
+        return (instructions(pid, output) - start) / (time.monotonic() - began)
+    finally:
+        for s in sockets:
+            s.close()
+
+
 def main():
     ip, pid, output, mebibytes = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
     total = mebibytes << 20
@@ -45,6 +61,7 @@ def main():
         rate = transfer(ip, total)
         used = settled(pid, output) - start
         print(f'{name} {used / total:.1f} {rate:.2f}')
+    print(f'idle {idle_rate(ip, pid, output):.0f}')
 
 
 if __name__ == '__main__':

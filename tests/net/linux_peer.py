@@ -347,11 +347,11 @@ def cut_off():
         f'add rule inet cut out ip daddr {BOARD_IP} drop')
 
 
-# lwIP's keep-alive runs on its 500 ms slow timer: the first probe comes up
-# to one tick after the idle time, later ones and the end on the interval;
-# KEEPALIVE_SLACK allows the board's own scheduling on top (0.25 s ticks
-# seen, intervals 1.000 s).
-SLOW_TIMER = 0.5
+# lwIP's keep-alive runs on its slow timer (100 ms: two of lwIP's 50 ms
+# TCP_TMR_INTERVAL ticks): the first probe comes up to one tick after the idle
+# time, later ones and the end on the interval; KEEPALIVE_SLACK allows the
+# board's own scheduling on top (0.25 s ticks seen, intervals 1.000 s).
+SLOW_TIMER = 0.1
 KEEPALIVE_SLACK = 0.1
 
 

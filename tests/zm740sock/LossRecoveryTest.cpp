@@ -129,6 +129,42 @@ TEST_P(EarlySegmentTest, QueuedOnlyInsideTheWindowAndDeliveredInOrder)
 
 INSTANTIATE_TEST_SUITE_P(Cases, EarlySegmentTest, ::testing::ValuesIn(kEarly), CaseName<EarlyCase>);
 
+// The frame fuzz target's find: an in-order segment reaching past a queued
+// FIN would have taken that FIN one past the window.
+TEST_F(LossRecoveryTest, DataPastAQueuedFinIsRefused)
+{
+  const std::uint8_t id = Connected(0);
+  struct tcp_pcb *pcb = Pcb(id);
+  const std::uint32_t start = pcb->rcv_nxt;
+  PeerSendsAt(id, 30, Bytes(30, 40));
+  PeerSendsAt(id, 70, Bytes(70, 30), TCP_FIN);
+  ASSERT_EQ(QueuedBytes(pcb), 71u);
+  PeerSendsAt(id, 0, Bytes(0, 120));
+  EXPECT_EQ(SocketInf[id].RingCount, 0u);
+  EXPECT_EQ(QueuedBytes(pcb), 71u);
+  PeerSendsAt(id, 0, Bytes(0, 30));
+  EXPECT_EQ(pcb->rcv_nxt - start, 101u);  // the data and its FIN
+  EXPECT_EQ(pcb->ooseq, nullptr);
+  EXPECT_EQ(RingText(id), Bytes(0, 100));
+  EndEverything();
+}
+
+// The library may widen rcv_wnd before the next segment announces it: an
+// early segment past what the peer was offered is still refused, so the
+// window may narrow back to the announced edge.
+TEST_F(LossRecoveryTest, AnEarlySegmentPastTheAnnouncedEdgeIsRefused)
+{
+  const std::uint8_t id = Connected(0);
+  struct tcp_pcb *pcb = Pcb(id);
+  const std::uint32_t announced = pcb->rcv_ann_right_edge - pcb->rcv_nxt;
+  pcb->rcv_wnd = announced + 100;  // widened, not yet announced
+  PeerSendsAt(id, 100, Bytes(100, announced - 50));
+  EXPECT_EQ(pcb->ooseq, nullptr);
+  PeerSendsAt(id, 100, Bytes(100, announced - 100));
+  EXPECT_EQ(QueuedBytes(pcb), announced - 100);
+  EndEverything();
+}
+
 TEST_F(LossRecoveryTest, EarlySegmentsOfManyPeersHoldNoMoreThanTheirShareOfThePool)
 {
   constexpr std::uint8_t kConnections = 4;

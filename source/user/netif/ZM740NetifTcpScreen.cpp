@@ -47,19 +47,33 @@ u32_t QueuedOutOfOrder()
   return held;
 }
 
+// Whether the segment's data runs past a FIN the out-of-order queue holds:
+// lwIP 2.1.3 then moves that FIN onto a segment already cut to the window,
+// one past it (rcv_wnd wraps).
+bool RunsPastQueuedFin(const struct tcp_pcb *pcb, const struct tcp_hdr *hdr, const struct pbuf *p)
+{
+  // Queued headers are those lwIP received, in host order.
+  for (const struct tcp_seg *seg = pcb->ooseq; seg != nullptr; seg = seg->next) {
+    if ((TCPH_FLAGS(seg->tcphdr) & TCP_FIN) != 0) return TCP_SEQ_GT(hdr->seqno + p->tot_len, seg->tcphdr->seqno + seg->len);
+  }
+  return false;
+}
+
 // Whether an early segment (in the window, not at its left edge) may join the
 // out-of-order queue. lwIP 2.1.3 queues one whole, even where it ends past the
 // window or its FIN lies one past it, and takes it in beyond rcv_wnd once the
-// gap fills (rcv_wnd wraps): only one inside the window is queued. A peer
-// never sends past the window it was offered (rcv_wnd is at least that), and
-// one sending early segments may not hold more of the receive pool than its
+// gap fills (rcv_wnd wraps): only one inside what the peer was offered is
+// queued (the library may widen rcv_wnd before announcing it, and narrow it
+// back to the announced edge). A peer never sends past that edge, and one
+// sending early segments may not hold more of the receive pool than its
 // share: dropped, either is sent again.
 bool MayQueueEarly(const struct tcp_pcb *pcb, const struct tcp_hdr *hdr, const struct pbuf *p)
 {
   const u32_t seqno = hdr->seqno;
   const u32_t length = p->tot_len + ((TCPH_FLAGS(hdr) & TCP_FIN) != 0 ? 1u : 0u);
-  const u32_t edge = pcb->rcv_nxt + pcb->rcv_wnd;
-  if (length == 0 || !TCP_SEQ_BETWEEN(seqno, pcb->rcv_nxt + 1, edge - 1)) return true;  // lwIP's own case
+  const u32_t window_edge = pcb->rcv_nxt + pcb->rcv_wnd;
+  if (length == 0 || !TCP_SEQ_BETWEEN(seqno, pcb->rcv_nxt + 1, window_edge - 1)) return true;  // lwIP's own case
+  const u32_t edge = TCP_SEQ_LT(pcb->rcv_ann_right_edge, window_edge) ? pcb->rcv_ann_right_edge : window_edge;
   return !TCP_SEQ_GT(seqno + length, edge) && QueuedOutOfOrder() < ZM740_OUT_OF_ORDER_POOL_SHARE;
 }
 
@@ -78,7 +92,7 @@ extern "C" err_t ZM740NetifScreenSegment(struct tcp_pcb *pcb, const struct tcp_h
   if (Closing(pcb) && pcb->refused_data != nullptr && (flags & TCP_RST) == 0) return ERR_INPROGRESS;
   if (!Synchronized(pcb)) return ERR_OK;
   if (!AcknowledgesRightly(pcb, hdr)) return ERR_VAL;
-  if (!MayQueueEarly(pcb, hdr, p)) {
+  if (RunsPastQueuedFin(pcb, hdr, p) || !MayQueueEarly(pcb, hdr, p)) {
     tcp_send_empty_ack(pcb);  // the duplicate acknowledgement lwIP would have sent
     return ERR_VAL;
   }
