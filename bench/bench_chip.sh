@@ -4,15 +4,8 @@
 # (port 19) through zm740sock, counted by the emulator, and its speed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
-image=$root/build/arm/bin/zm740-sample.hex
-# shellcheck source=../tests/net/segment.sh
-. tests/net/segment.sh
-if [ "$(id -u)" != 0 ] || [ ! -c /dev/net/tun ] || [ ! -f "$image" ]; then
-  echo "## emulated chip: skipped (needs root, /dev/net/tun and the arm build's image)"
-  exit 0
-fi
-enter_own_netns "$0" "$@"
+image=$(pwd)/build/arm/bin/zm740-sample.hex
+. bench/board_segment.sh "emulated chip" "$image"
 
 mebibytes=${CHIP_BENCH_MIB:-4}
 work=$(mktemp -d)

@@ -8,15 +8,8 @@
 # ratio at 1 %/1 % is over the bar of 3x (the goal: within 1.5x of Linux's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
-image=$root/build/arm/bin/zm740-sample.hex
-# shellcheck source=../tests/net/segment.sh
-. tests/net/segment.sh
-if [ "$(id -u)" != 0 ] || [ ! -c /dev/net/tun ] || [ ! -f "$image" ]; then
-  echo "## loss bench: skipped (needs root, /dev/net/tun and the arm build's image)"
-  exit 0
-fi
-enter_own_netns "$0" "$@"
+image=$(pwd)/build/arm/bin/zm740-sample.hex
+. bench/board_segment.sh "loss bench" "$image"
 
 runs=${LOSS_BENCH_RUNS:-10}
 export ZM740_BOARD=$root/build/host/bin/zm740-board ZM740_IMAGE=$image

@@ -5,14 +5,7 @@
 # churn, ping round trip, and the frames the MAC's FIFO lost in each run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
-# shellcheck source=../tests/net/segment.sh
-. tests/net/segment.sh
-if [ "$(id -u)" != 0 ] || [ ! -c /dev/net/tun ]; then
-  echo "## network bench: skipped (needs root and /dev/net/tun for a namespace and a tap device)"
-  exit 0
-fi
-enter_own_netns "$0" "$@"
+. bench/board_segment.sh "network bench"
 
 board_program=$root/build/host/bin/zm740-board
 mebibytes=${NET_BENCH_MIB:-8}

@@ -433,15 +433,16 @@ def case_arp_failure():
 
 # 1 MB echoed on a clean wire, then on a wire losing and reordering 1 % each
 # way (the board's seeded wire: the same frames lost every run). Measured on
-# both modes, three runs a ring: the clean echo took 0.14-0.71 s with no wait
-# over 0.01 s; the lossy one 52-63 s at a ring of 512 bytes, 22-34 s at 1460
-# and 11-21 s at 5840, its longest silence 4.4 s (the board's retransmission
-# timer, backed off). Allowed: about half as much again. Beside a busy loop
-# per core the clean wire too loses frames at the MAC's FIFO and waits for a
-# retransmission (a silence over 1 s seen): the same silence is allowed.
+# both modes, three runs a ring, six cases at once: the clean echo took
+# 0.18-0.75 s with no wait over 0.01 s; the lossy one 11.6-12.8 s at a ring of
+# 512 bytes (under one segment in flight: every loss waits for a
+# retransmission timer, 200-300 ms), 0.56-1.73 s at 1460 and 0.19-0.23 s at
+# 5840, its longest silence 0.63 s. Allowed: 30, 6 and 3 s, and a silence of
+# 3 s (a loss whose retransmission is lost too, twice, backs off to 1.6 s),
+# which a busy host's FIFO losses on the clean wire must also keep to.
 WINDOW_BYTES = 1000 * 1000
-WINDOW_STALL = 7.0
-LOSSY_SECONDS = {512: 95.0, 1460: 52.0, 5840: 32.0}
+WINDOW_STALL = 3.0
+LOSSY_SECONDS = {512: 30.0, 1460: 6.0, 5840: 3.0}
 
 
 def case_window():
