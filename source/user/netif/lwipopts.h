@@ -110,10 +110,12 @@ UINT16 ZM740NetifChecksum(const void *data, int length);
 #define TCP_MSS                     1460
 /* Segments that arrive ahead of a gap are kept, each connection's up to the
  * three a window of four segments can hold beyond a hole, and reported to
- * the peer in SACK blocks (two ranges at most in such a window), so a single
- * loss costs one retransmission, not a window. The interface layer's segment
- * screen keeps lwIP 2.1.3's queue inside the window and within its share of
- * the pool. */
+ * the peer in SACK blocks, so a single loss costs one retransmission, not a
+ * window. One block a segment: the newest range, the common case of a
+ * single loss; each more would cost 8 bytes in each of the 24 TCP blocks,
+ * and the main stack has but some 300 bytes to spare. The interface layer's
+ * segment screen keeps lwIP 2.1.3's queue inside the window and within its
+ * share of the pool. */
 #define TCP_QUEUE_OOSEQ             1
 #define TCP_OOSEQ_MAX_PBUFS         3
 #define LWIP_TCP_SACK_OUT           1
