@@ -1,6 +1,6 @@
 // The emulated chip: an ARM946 core on Unicorn running a flash image, with
 // RAM and the register block shared with the virtual board's device models
-// (sim/Board), the MAC's line on IRQ and the wall-clock tick on FIQ. Every
+// (sim/models/Board), the MAC's line on IRQ and the wall-clock tick on FIQ. Every
 // uc_* call happens on the thread that calls Run.
 #pragma once
 
