@@ -1,5 +1,4 @@
 // zm740-board: the sample firmware on the virtual board, on a TAP segment.
-#include "Board.h"
 #include "BoardOptions.h"
 #include "ControlFifo.h"
 #include "SampleCommands.h"
@@ -11,6 +10,7 @@
 #include "SampleFirmware.h"
 #include "TapPort.h"
 #include "TickTimer.h"
+#include "TrappedModels.h"
 #include "ZM740NetifIsn.h"
 
 #include "zm740sock/zm740sock.h"
@@ -119,13 +119,13 @@ int main(int argc, char **argv)
   if (!options.image.empty())
     return emu::RunEmulatedBoard({options.image, options.tap, options.pcap, options.control, options.wire,
                                   options.writeConfig, options.config, options.writeServices, options.services});
-  sim::Board *chip = sim::StartBoard();
-  if (chip == nullptr) {
+  sim::DeviceModels *models = sim::StartTrappedModels();
+  if (models == nullptr) {
     std::fprintf(stderr, "zm740-board: cannot map the chip's addresses in this process\n");
     return 1;
   }
   static sim::TerminalLine terminal;
-  chip->uart.SetSink(sim::ToTerminal, &terminal);
+  models->uart.SetSink(sim::ToTerminal, &terminal);
   cookie_io_functions_t uart = {nullptr, ThroughFputc, nullptr, nullptr};
   FILE *console = fopencookie(nullptr, "w", uart);
   setvbuf(console, nullptr, _IONBF, 0);
@@ -139,7 +139,7 @@ int main(int argc, char **argv)
       return 1;
     }
   }
-  sim::TapPort tap(chip->mac, options.tap, options.wire, capture.get());
+  sim::TapPort tap(models->mac, options.tap, options.wire, capture.get());
   if (!tap.error().empty()) {
     std::fprintf(stderr, "zm740-board: %s\n", tap.error().c_str());
     return 1;
@@ -147,9 +147,9 @@ int main(int argc, char **argv)
   static LineQueue commands;
   std::unique_ptr<sim::ControlFifo> control;
   if (!options.control.empty())
-    control = std::make_unique<sim::ControlFifo>(chip->mac, options.control, LineQueue::Add, &commands);
-  sim::MacDma dma(chip->mac);
-  sim::ConnectEthernetIrq(chip->mac, ZM740NET_ETHIsr);
+    control = std::make_unique<sim::ControlFifo>(models->mac, options.control, LineQueue::Add, &commands);
+  sim::MacDma dma(models->mac);
+  sim::ConnectEthernetIrq(models->mac, ZM740NET_ETHIsr);
   sim::StartTickTimer(ZM740NET_TimeIsr, kTickMs);
   std::signal(SIGTERM, OnStop);
   std::signal(SIGINT, OnStop);
@@ -162,12 +162,12 @@ int main(int argc, char **argv)
   while (!Stop) {
     const bool workLeft = SamplePass() != 0;
     if (!RunCommands(commands)) break;
-    if (!workLeft && chip->mac.FramesWaiting() == 0) nanosleep(&pause, nullptr);
+    if (!workLeft && models->mac.FramesWaiting() == 0) nanosleep(&pause, nullptr);
   }
   SampleFinish(PauseAPass);
   sim::FlushTerminal(terminal);
   sim::StopTickTimer();
-  std::fprintf(stderr, "zm740-board: %u frames arrived, %u lost to a full receive FIFO\n", chip->mac.FramesArrived(),
-               chip->mac.FramesLost());
+  std::fprintf(stderr, "zm740-board: %u frames arrived, %u lost to a full receive FIFO\n", models->mac.FramesArrived(),
+               models->mac.FramesLost());
   return 0;
 }

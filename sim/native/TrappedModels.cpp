@@ -1,4 +1,4 @@
-#include "Board.h"
+#include "TrappedModels.h"
 
 #include "BoardSignals.h"
 #include "ChipMemory.h"
@@ -14,18 +14,18 @@ constexpr std::uint32_t kUartPage = BA_UART1 & ~0xFFFu;
 
 }  // namespace
 
-Board *StartBoard()
+DeviceModels *StartTrappedModels()
 {
-  static Board *board = nullptr;
-  if (board != nullptr) return board;
+  static DeviceModels *models = nullptr;
+  if (models != nullptr) return models;
   if (!MapChipMemory()) return nullptr;
-  static Board instance;
+  static DeviceModels instance;
   SfrTrapAttach(kPortPage, &instance.ports);
   SfrTrapAttach(BA_ETH, &instance.mac);
   SfrTrapAttach(kUartPage, &instance.uart);
   if (!SfrTrapStart(kIrqSignals, static_cast<int>(sizeof kIrqSignals / sizeof kIrqSignals[0]))) return nullptr;
-  board = &instance;
-  return board;
+  models = &instance;
+  return models;
 }
 
 }  // namespace sim
