@@ -14,9 +14,6 @@ namespace {
 // No 32-bit PC equals it: the run never ends by address.
 constexpr std::uint64_t kNoEndAddress = 1ull << 32;
 constexpr std::uint32_t kResetVector = 0x00000000;
-constexpr std::uint32_t kPortPage = BA_SFR;
-constexpr std::uint32_t kMacPage = BA_ETH;
-constexpr std::uint32_t kUartPage = BA_UART1 & ~0xFFFu;
 
 }  // namespace
 
@@ -51,9 +48,7 @@ std::string Emulator::Setup(const std::vector<std::uint8_t> &flash)
     uc_ = nullptr;
     return "Unicorn cannot open an ARM core";
   }
-  bus_.Attach(kPortPage, &models_.ports);
-  bus_.Attach(kMacPage, &models_.mac);
-  bus_.Attach(kUartPage, &models_.uart);
+  for (const sim::RegisterPage &page : models_.Pages()) bus_.Attach(page.address, page.device);
   uc_err err = uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_946);
   // Flash is read-only to the core: a store there is a fault. RAM is the
   // host mapping the MAC's DMA thread writes directly.

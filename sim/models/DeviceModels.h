@@ -7,15 +7,29 @@
 #include "MacModel.h"
 #include "PlainRegisters.h"
 #include "RegisterLog.h"
+#include "SfrDevice.h"
 #include "UartModel.h"
 
+#include <array>
+#include <cstdint>
+
 namespace sim {
+
+// A model and the 4 KiB page of the register block it owns.
+struct RegisterPage {
+  std::uint32_t address;
+  SfrDevice *device;
+};
 
 struct DeviceModels {
   RegisterLog log;
   PlainRegisters ports{log};
   MacModel mac{log};
   UartModel uart{log};
+
+  // Each model on its page, where the chip's map puts the device: what the
+  // trap or the bus attaches.
+  std::array<RegisterPage, 3> Pages();
 };
 
 }  // namespace sim

@@ -3,16 +3,8 @@
 #include "BoardSignals.h"
 #include "ChipMemory.h"
 #include "SfrTrap.h"
-#include "ZM740SFR.h"
 
 namespace sim {
-
-namespace {
-
-constexpr std::uint32_t kPortPage = BA_SFR;
-constexpr std::uint32_t kUartPage = BA_UART1 & ~0xFFFu;
-
-}  // namespace
 
 DeviceModels *StartTrappedModels()
 {
@@ -20,9 +12,7 @@ DeviceModels *StartTrappedModels()
   if (models != nullptr) return models;
   if (!MapChipMemory()) return nullptr;
   static DeviceModels instance;
-  SfrTrapAttach(kPortPage, &instance.ports);
-  SfrTrapAttach(BA_ETH, &instance.mac);
-  SfrTrapAttach(kUartPage, &instance.uart);
+  for (const RegisterPage &page : instance.Pages()) SfrTrapAttach(page.address, page.device);
   if (!SfrTrapStart(kIrqSignals, static_cast<int>(sizeof kIrqSignals / sizeof kIrqSignals[0]))) return nullptr;
   models = &instance;
   return models;
