@@ -67,7 +67,7 @@ int main(int argc, char **argv)
   if (!options.recordHex.empty()) return emu::SaveConfigRecordHex(options.config, options.recordHex);
   AskForAHeavierShare();
   if (!options.image.empty())
-    return emu::RunEmulatedBoard({options.image, options.tap, options.pcap, options.control, options.wire,
-                                  options.writeConfig, options.config, options.writeServices, options.services});
-  return sim::RunNativeBoard({options.tap, options.pcap, options.control, options.wire, CompiledInSample(options)});
+    return emu::RunEmulatedBoard({options.image, options.host, options.writeConfig, options.config,
+                                  options.writeServices, options.services});
+  return sim::RunNativeBoard({options.host, CompiledInSample(options)});
 }

@@ -1,18 +1,13 @@
 #include "NativeBoard.h"
 
-#include "ControlFifo.h"
 #include "Debug.h"
-#include "MacDma.h"
-#include "PcapWriter.h"
-#include "TapPort.h"
-#include "TerminalLine.h"
+#include "HostWiring.h"
 #include "TrappedModels.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <time.h>
 
@@ -92,25 +87,14 @@ int RunNativeBoard(const NativeBoardSettings &settings)
 {
   DeviceModels *models = StartTrappedModels();
   if (models == nullptr) return Fail("cannot map the chip's addresses in this process");
-  static TerminalLine terminal;
-  models->uart.SetSink(ToTerminal, &terminal);
   cookie_io_functions_t uart = {nullptr, ThroughFputc, nullptr, nullptr};
   FILE *console = fopencookie(nullptr, "w", uart);
   setvbuf(console, nullptr, _IONBF, 0);
   stdout = console;
 
-  std::unique_ptr<PcapWriter> capture;
-  if (!settings.pcap.empty()) {
-    capture = std::make_unique<PcapWriter>(settings.pcap);
-    if (!capture->error().empty()) return Fail(capture->error());
-  }
-  TapPort tap(models->mac, settings.tap, settings.wire, capture.get());
-  if (!tap.error().empty()) return Fail(tap.error());
   static LineQueue commands;
-  std::unique_ptr<ControlFifo> control;
-  if (!settings.control.empty())
-    control = std::make_unique<ControlFifo>(models->mac, settings.control, LineQueue::Add, &commands);
-  MacDma dma(models->mac);
+  HostWiring host(*models, settings.host, LineQueue::Add, &commands);
+  if (!host.error().empty()) return Fail(host.error());
   const NativeFirmware &firmware = settings.firmware;
   ConnectEthernetIrq(models->mac, firmware.ethernetIrq);
   StartTickTimer(firmware.tick, kTickMs);
@@ -125,10 +109,9 @@ int RunNativeBoard(const NativeBoardSettings &settings)
     if (!workLeft && models->mac.FramesWaiting() == 0) nanosleep(&pause, nullptr);
   }
   firmware.finish(PauseAPass);
-  FlushTerminal(terminal);
+  host.FlushTerminal();
   StopTickTimer();
-  std::fprintf(stderr, "zm740-board: %u frames arrived, %u lost to a full receive FIFO\n", models->mac.FramesArrived(),
-               models->mac.FramesLost());
+  host.ReportFrames();
   return 0;
 }
 

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "EthernetIrq.h"
+#include "HostSettings.h"
 #include "TickTimer.h"
-#include "WireFaults.h"
 
 #include <functional>
 #include <string>
@@ -31,10 +31,7 @@ struct NativeFirmware {
 };
 
 struct NativeBoardSettings {
-  std::string tap;
-  std::string pcap;     // or empty
-  std::string control;  // a FIFO of commands, or empty
-  WireSettings wire;
+  HostSettings host;
   NativeFirmware firmware;
 };
 
