@@ -254,7 +254,7 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
     bool ok = true;
     unsigned long number = 0;
     if (name == "--tap") {
-      ok = ParseInterface(value, options.tap);
+      ok = ParseInterface(value, options.host.tap);
     } else if (name == "--ip") {
       ok = given[kIp] = ParseAddress(value, firmware.Ip);
     } else if (name == "--mask") {
@@ -270,20 +270,20 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
     } else if (name == "--record-hex") {
       options.recordHex = value;
     } else if (name == "--control" || name == "--phy-control") {
-      options.control = value;
+      options.host.control = value;
     } else if (name == "--connect") {
       ok = ParsePeer(value, firmware);
     } else if (name == "--pcap") {
-      options.pcap = value;
+      options.host.pcap = value;
     } else if (name == "--wire-loss") {
-      ok = ParsePercent(value, options.wire.lossPercent);
+      ok = ParsePercent(value, options.host.wire.lossPercent);
     } else if (name == "--wire-reorder") {
-      ok = ParsePercent(value, options.wire.reorderPercent);
+      ok = ParsePercent(value, options.host.wire.reorderPercent);
     } else if (name == "--wire-delay") {
-      ok = ParseMilliseconds(value, options.wire.delayMs);
+      ok = ParseMilliseconds(value, options.host.wire.delayMs);
     } else if (name == "--wire-seed") {
       ok = ParseNumber(value, 0, ~0ul, number);
-      options.wire.seed = number;
+      options.host.wire.seed = number;
     } else if (name == "--ring") {
       ok = ParseNumber(value, 1, SAMPLE_RING_MAX, number);
       firmware.RingBytes = static_cast<UINT32>(number);
@@ -297,12 +297,13 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
     if (!problem.empty()) return problem;
   }
   if (!options.recordHex.empty()) {
-    if (!options.image.empty() || !options.tap.empty()) return "--record-hex runs nothing: not with --image or --tap";
+    if (!options.image.empty() || !options.host.tap.empty())
+      return "--record-hex runs nothing: not with --image or --tap";
     if (!boardOnly.empty()) return boardOnly + ": not with --record-hex";
     ChooseImageConfig(options, given, options.config);
     return "";
   }
-  if (options.tap.empty()) return "--tap is required";
+  if (options.host.tap.empty()) return "--tap is required";
   if (firmware.BaselineLwip && (firmware.Connect || firmware.ZeroCopy))
     return "--connect and --zero-copy are the socket library's: not with --baseline-lwip";
   if (!options.image.empty()) {

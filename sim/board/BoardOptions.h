@@ -2,18 +2,15 @@
 #pragma once
 
 #include "ConfigRecord.h"
+#include "HostSettings.h"
 #include "SampleFirmware.h"
-#include "WireFaults.h"
 
 #include <string>
 
 namespace board {
 
 struct BoardOptions {
-  std::string tap;
-  std::string control;  // a FIFO of commands, or empty
-  std::string pcap;     // a capture file, or empty
-  sim::WireSettings wire;
+  sim::HostSettings host;  // --tap, --pcap, --control, --wire-*
   SampleSettings firmware = {};
   // --image: the chip's own image on the emulated chip instead of the native firmware.
   std::string image;

@@ -1,13 +1,9 @@
 #include "EmulatedBoard.h"
 
 #include "ChipMemory.h"
-#include "ControlFifo.h"
 #include "Emulator.h"
 #include "FlashImage.h"
-#include "MacDma.h"
-#include "PcapWriter.h"
-#include "TapPort.h"
-#include "TerminalLine.h"
+#include "HostWiring.h"
 
 #include <atomic>
 #include <cerrno>
@@ -15,7 +11,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -101,27 +96,16 @@ int RunEmulatedBoard(const EmulatedBoardSettings &settings)
   if (settings.writeConfig) WriteConfigRecord(settings.config, image.bytes);
   if (settings.writeServices) WriteServiceRecord(settings.services, image.bytes);
   if (!sim::MapChipMemory()) return Fail("cannot map the chip's addresses in this process");
-  static sim::Board board;  // its models, without the native board's register trap
-  static sim::TerminalLine terminal;
-  board.uart.SetSink(sim::ToTerminal, &terminal);
-
-  std::unique_ptr<sim::PcapWriter> capture;
-  if (!settings.pcap.empty()) {
-    capture = std::make_unique<sim::PcapWriter>(settings.pcap);
-    if (!capture->error().empty()) return Fail(capture->error());
-  }
-  Emulator chip(image.bytes, board);
+  static sim::DeviceModels models;  // without the native board's register trap
+  // Its reset clears RAM and the register block: before the wire and the DMA start.
+  Emulator chip(image.bytes, models);
   if (!chip.error().empty()) return Fail(chip.error());
-  sim::TapPort tap(board.mac, settings.tap, settings.wire, capture.get());
-  if (!tap.error().empty()) return Fail(tap.error());
-  sim::MacDma dma(board.mac);
-  std::unique_ptr<sim::ControlFifo> control;
-  if (!settings.control.empty())
-    control = std::make_unique<sim::ControlFifo>(board.mac, settings.control, TypeLine, &board.uart);
-  AskImageToStop = control != nullptr;
+  sim::HostWiring host(models, settings.host, TypeLine, &models.uart);
+  if (!host.error().empty()) return Fail(host.error());
+  AskImageToStop = host.HasControl();
   std::atomic<bool> ended{false};
   std::thread stopWatch;
-  if (AskImageToStop) stopWatch = std::thread([&] { WatchForStop(chip, board.uart, ended); });
+  if (AskImageToStop) stopWatch = std::thread([&] { WatchForStop(chip, models.uart, ended); });
   Running = &chip;
   std::signal(SIGTERM, OnStop);
   std::signal(SIGINT, OnStop);
@@ -133,12 +117,11 @@ int RunEmulatedBoard(const EmulatedBoardSettings &settings)
   Running = nullptr;
   ended = true;
   if (stopWatch.joinable()) stopWatch.join();
-  sim::FlushTerminal(terminal);
+  host.FlushTerminal();
   const double instructions = static_cast<double>(chip.Instructions());
   std::fprintf(stderr, "zm740-board: %.0f instructions emulated in %.3f s: %.2f M/s\n", instructions, took.count(),
                took.count() > 0 ? instructions / took.count() / 1e6 : 0.0);
-  std::fprintf(stderr, "zm740-board: %u frames arrived, %u lost to a full receive FIFO\n", board.mac.FramesArrived(),
-               board.mac.FramesLost());
+  host.ReportFrames();
   if (outcome.kind == RunOutcome::kHalted) std::fprintf(stderr, "zm740-board: the chip halted: %s\n", outcome.message.c_str());
   if (outcome.kind == RunOutcome::kFault) {
     std::fprintf(stderr, "zm740-board: the emulated chip stopped: %s\n", outcome.message.c_str());

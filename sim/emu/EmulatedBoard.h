@@ -7,7 +7,7 @@
 #pragma once
 
 #include "ConfigRecord.h"
-#include "WireFaults.h"
+#include "HostSettings.h"
 
 #include <string>
 
@@ -15,10 +15,7 @@ namespace emu {
 
 struct EmulatedBoardSettings {
   std::string image;  // .hex or a flat binary
-  std::string tap;
-  std::string pcap;   // or empty
-  std::string control;  // a FIFO of commands, or empty
-  sim::WireSettings wire;
+  sim::HostSettings host;
   bool writeConfig;   // write `config` into the image first
   NetworkConfig config;
   bool writeServices;  // write `services` into the image first

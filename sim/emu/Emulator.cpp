@@ -14,21 +14,18 @@ namespace {
 // No 32-bit PC equals it: the run never ends by address.
 constexpr std::uint64_t kNoEndAddress = 1ull << 32;
 constexpr std::uint32_t kResetVector = 0x00000000;
-constexpr std::uint32_t kPortPage = BA_SFR;
-constexpr std::uint32_t kMacPage = BA_ETH;
-constexpr std::uint32_t kUartPage = BA_UART1 & ~0xFFFu;
 
 }  // namespace
 
-Emulator::Emulator(const std::vector<std::uint8_t> &flash, sim::Board &board)
-    : board_(board), scheduler_(events_, tick_, EthernetLine, &board)
+Emulator::Emulator(const std::vector<std::uint8_t> &flash, sim::DeviceModels &models)
+    : models_(models), scheduler_(events_, tick_, EthernetLine, &models)
 {
   error_ = Setup(flash);
 }
 
 Emulator::~Emulator()
 {
-  board_.mac.SetIrq(nullptr, nullptr);
+  models_.mac.SetIrq(nullptr, nullptr);
   if (uc_ != nullptr) uc_close(uc_);
   if (flash_ != nullptr) munmap(flash_, kFlashSize);
 }
@@ -51,9 +48,7 @@ std::string Emulator::Setup(const std::vector<std::uint8_t> &flash)
     uc_ = nullptr;
     return "Unicorn cannot open an ARM core";
   }
-  bus_.Attach(kPortPage, &board_.ports);
-  bus_.Attach(kMacPage, &board_.mac);
-  bus_.Attach(kUartPage, &board_.uart);
+  for (const sim::RegisterPage &page : models_.Pages()) bus_.Attach(page.address, page.device);
   uc_err err = uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_946);
   // Flash is read-only to the core: a store there is a fault. RAM is the
   // host mapping the MAC's DMA thread writes directly.
@@ -65,7 +60,7 @@ std::string Emulator::Setup(const std::vector<std::uint8_t> &flash)
   // (a flush of the translation cache would clear Unicorn's whole 1 GiB code buffer).
   if (err == UC_ERR_OK) err = faults_.Install(uc_);
   if (err != UC_ERR_OK) return std::string("Unicorn: ") + uc_strerror(err);
-  board_.mac.SetIrq(RaiseEthernet, this);
+  models_.mac.SetIrq(RaiseEthernet, this);
   return "";
 }
 
@@ -74,9 +69,9 @@ void Emulator::RaiseEthernet(void *self)
   static_cast<Emulator *>(self)->events_.Post(kEthernetLine);
 }
 
-bool Emulator::EthernetLine(void *board)
+bool Emulator::EthernetLine(void *models)
 {
-  return static_cast<sim::Board *>(board)->mac.LineHigh();
+  return static_cast<sim::DeviceModels *>(models)->mac.LineHigh();
 }
 
 RunOutcome Emulator::Run()

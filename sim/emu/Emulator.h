@@ -1,10 +1,10 @@
 // The emulated chip: an ARM946 core on Unicorn running a flash image, with
 // RAM and the register block shared with the virtual board's device models
-// (sim/Board), the MAC's line on IRQ and the wall-clock tick on FIQ. Every
+// (sim/models/DeviceModels), the MAC's line on IRQ and the wall-clock tick on FIQ. Every
 // uc_* call happens on the thread that calls Run.
 #pragma once
 
-#include "Board.h"
+#include "DeviceModels.h"
 #include "Events.h"
 #include "FaultReport.h"
 #include "RegisterBus.h"
@@ -29,7 +29,7 @@ class Emulator {
 public:
   // `flash` holds the whole flash; the chip's memory must be mapped
   // (sim::MapChipMemory). RAM and the register block are cleared, as at reset.
-  Emulator(const std::vector<std::uint8_t> &flash, sim::Board &board);
+  Emulator(const std::vector<std::uint8_t> &flash, sim::DeviceModels &models);
   ~Emulator();
   Emulator(const Emulator &) = delete;
   Emulator &operator=(const Emulator &) = delete;
@@ -49,10 +49,10 @@ public:
 
 private:
   static void RaiseEthernet(void *self);
-  static bool EthernetLine(void *board);
+  static bool EthernetLine(void *models);
   std::string Setup(const std::vector<std::uint8_t> &flash);
 
-  sim::Board &board_;
+  sim::DeviceModels &models_;
   uc_engine *uc_ = nullptr;
   void *flash_ = nullptr;
   RegisterBus bus_;

@@ -36,7 +36,7 @@ sim::SfrDevice *RegisterBus::DeviceAt(std::uint64_t offset) const
 }
 
 // The models keep register contents in the host mapping of the block
-// (sim/ChipMemory), where the native board's trap lets them be.
+// (sim/models/ChipMemory), where the native board's trap lets them be.
 std::uint64_t RegisterBus::Read(uc_engine *, std::uint64_t offset, unsigned size, void *self)
 {
   const auto address = static_cast<std::uint32_t>(kRegisterBase + offset);

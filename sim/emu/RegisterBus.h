@@ -3,7 +3,7 @@
 // uses (prepare a read, access the register memory, then act on it).
 #pragma once
 
-#include "SfrTrap.h"
+#include "SfrDevice.h"
 
 #include <unicorn/unicorn.h>
 

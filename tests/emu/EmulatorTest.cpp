@@ -34,26 +34,26 @@ protected:
   {
     const emu::FlashImage image = emu::LoadFlashImage(std::string(EMU_PROGRAMS) + "/" + name + ".bin");
     EXPECT_EQ(image.error, "");
-    auto chip = std::make_unique<emu::Emulator>(image.bytes, board);
+    auto chip = std::make_unique<emu::Emulator>(image.bytes, models);
     EXPECT_EQ(chip->error(), "");
     chip->LimitInstructions(kBound);
     return chip;
   }
 
-  sim::Board board;
+  sim::DeviceModels models;
 };
 
 TEST_F(EmulatorTest, ThumbCodePrintsThroughTheUart)
 {
   std::string printed;
-  board.uart.SetSink([](std::uint8_t byte, void *out) { static_cast<std::string *>(out)->push_back(char(byte)); },
-                     &printed);
+  models.uart.SetSink([](std::uint8_t byte, void *out) { static_cast<std::string *>(out)->push_back(char(byte)); },
+                      &printed);
   auto chip = Load("uart");
   chip->LimitInstructions(100000);
   EXPECT_EQ(chip->Run().kind, emu::RunOutcome::kAtLimit);
   EXPECT_EQ(printed, "hello from Thumb\n");
   // The program polls the line status before each byte: the model sees every read.
-  EXPECT_EQ(board.uart.StatusReads(), 1 + (printed.size() - 1) * (sim::UartModel::kBusyReads + 1));
+  EXPECT_EQ(models.uart.StatusReads(), 1 + (printed.size() - 1) * (sim::UartModel::kBusyReads + 1));
   EXPECT_GE(chip->Instructions(), 100000u);
 }
 
@@ -87,7 +87,7 @@ TEST_F(EmulatorTest, IrqAndFiqReturnIntoThumbCodeWithRegistersIntact)
   const auto start = Clock::now();
   std::thread line([&] {
     for (int i = 0; i < kRaises; ++i) {
-      board.mac.RaiseOtherEvents(kMacEvent);
+      models.mac.RaiseOtherEvents(kMacEvent);
       std::this_thread::sleep_for(std::chrono::microseconds(20 + i % 37));
     }
     chip->RequestStop();

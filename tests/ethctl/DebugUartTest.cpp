@@ -1,5 +1,5 @@
-#include "Board.h"
 #include "Debug.h"
+#include "TrappedModels.h"
 #include "ZM740SFR.h"
 
 #include <gtest/gtest.h>
@@ -13,18 +13,18 @@ class DebugUart : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    board = sim::StartBoard();
-    ASSERT_NE(board, nullptr);
-    board->uart.SetSink([](std::uint8_t byte, void *out) { static_cast<std::string *>(out)->push_back(static_cast<char>(byte)); },
-                        &terminal);
-    board->log.Clear();
+    models = sim::StartTrappedModels();
+    ASSERT_NE(models, nullptr);
+    models->uart.SetSink([](std::uint8_t byte, void *out) { static_cast<std::string *>(out)->push_back(static_cast<char>(byte)); },
+                         &terminal);
+    models->log.Clear();
   }
   void TearDown() override
   {
-    if (board != nullptr) board->uart.SetSink(nullptr, nullptr);
+    if (models != nullptr) models->uart.SetSink(nullptr, nullptr);
   }
 
-  sim::Board *board = nullptr;
+  sim::DeviceModels *models = nullptr;
   std::string terminal;
 };
 
@@ -33,7 +33,7 @@ TEST_F(DebugUart, InitWritesTheUartThenSetsThePins)
   R32_PB_SMT = 0x00000001;
   R32_PB_PD = 0x00000C01;
   R32_PB_DIR = 0x00000400;
-  board->log.Clear();
+  models->log.Clear();
   Uart_Debug_Init();
   const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {
       {BA_UART1 + 3, 0x80}, {BA_UART1 + 7, 1}, {BA_UART1 + 1, 0}, {BA_UART1 + 0, 49}, {BA_UART1 + 3, 0x03},
@@ -41,7 +41,7 @@ TEST_F(DebugUart, InitWritesTheUartThenSetsThePins)
       {0x004000A0, 0x00000C00},
   };
   std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
-  for (std::size_t i = 0; i < board->log.size(); ++i) seen.emplace_back(board->log[i].address, board->log[i].value);
+  for (std::size_t i = 0; i < models->log.size(); ++i) seen.emplace_back(models->log[i].address, models->log[i].value);
   EXPECT_EQ(seen, expected);
   EXPECT_TRUE(terminal.empty()) << "the divisor byte went out with the latch open";
 }
@@ -59,11 +59,11 @@ TEST_F(DebugUart, FputcReturnsOnlyOnceItsCharacterHasLeftTheTransmitter)
 {
   Uart_Debug_Init();
   for (const char c : std::string("ab\n")) {
-    const unsigned readsBefore = board->uart.StatusReads();
+    const unsigned readsBefore = models->uart.StatusReads();
     fputc(c, stdout);
-    EXPECT_FALSE(board->uart.Busy()) << "fputc returned while its character was still going out";
+    EXPECT_FALSE(models->uart.Busy()) << "fputc returned while its character was still going out";
     // Each busy read and the one that found the transmitter free again.
-    EXPECT_EQ(board->uart.StatusReads() - readsBefore, sim::UartModel::kBusyReads + 1);
+    EXPECT_EQ(models->uart.StatusReads() - readsBefore, sim::UartModel::kBusyReads + 1);
   }
   EXPECT_EQ(terminal, "ab\n");
 }

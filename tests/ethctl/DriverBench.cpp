@@ -30,10 +30,10 @@ void TransmitChain(const ZM740MacPort *port, const std::vector<std::uint8_t> &fr
 
 void DriverBench::SetUp()
 {
-  board = sim::StartBoard();
-  ASSERT_NE(board, nullptr) << "the chip's addresses cannot be mapped in this process";
-  board->mac.SetFrameOut(Collect, this);
-  board->mac.SetPhy(true, 0x2100);
+  models = sim::StartTrappedModels();
+  ASSERT_NE(models, nullptr) << "the chip's addresses cannot be mapped in this process";
+  models->mac.SetFrameOut(Collect, this);
+  models->mac.SetPhy(true, 0x2100);
   ZM740DmaMemory *dma = ZM740NetifDmaArea();
   std::memset(dma, 0, sizeof *dma);
   TX_DESC_ADDR = reinterpret_cast<uintptr_t>(dma->tx_descriptors);
@@ -48,15 +48,15 @@ void DriverBench::SetUp()
   ZM740Inf.GlobalInt = 0;
   delivered.clear();
   lastFrame.clear();
-  board->log.Clear();
+  models->log.Clear();
 }
 
 void DriverBench::TearDown()
 {
-  if (board == nullptr) return;
+  if (models == nullptr) return;
   if (ethctl_control != nullptr) ethctl_close();
-  board->mac.DiscardWaiting();  // nothing left for the next test
-  board->mac.SetFrameOut(nullptr, nullptr);
+  models->mac.DiscardWaiting();  // nothing left for the next test
+  models->mac.SetFrameOut(nullptr, nullptr);
 }
 
 void DriverBench::Open(std::uint32_t txCount, std::uint32_t rxBufSize)
@@ -65,14 +65,14 @@ void DriverBench::Open(std::uint32_t txCount, std::uint32_t rxBufSize)
   ZM740Cfg.RxBufSize = rxBufSize;
   malloc_ethctl_device();
   ethctl_open(Handler);
-  board->log.Clear();
+  models->log.Clear();
 }
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> DriverBench::MacWrites() const
 {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> writes;
-  for (std::size_t i = 0; i < board->log.size(); ++i) {
-    const sim::RegisterWrite &w = board->log[i];
+  for (std::size_t i = 0; i < models->log.size(); ++i) {
+    const sim::RegisterWrite &w = models->log[i];
     const bool mac = w.address >= BA_ETH && w.address < BA_ETH + 0x1000;
     writes.emplace_back(mac ? w.address - BA_ETH : w.address, w.value);
   }

@@ -3,9 +3,9 @@
 // connected: tests step the MAC model and call the interrupt routine.
 #pragma once
 
-#include "Board.h"
 #include "EthctlDescriptor.h"
 #include "EthctlRegs.h"
+#include "TrappedModels.h"
 #include "ZM740NetifEthctl.h"
 #include "ethctl.h"
 #include "zm740sock/zm740sock.h"
@@ -42,7 +42,7 @@ protected:
   // must not pass for a MAC that never sends (given up after 50 ms).
   static void StartSlowClock();
 
-  sim::Board *board = nullptr;
+  sim::DeviceModels *models = nullptr;
   std::vector<std::vector<std::uint8_t>> sent;
   static std::vector<std::uint32_t> delivered;  // rx_len at each call of the receive handler
   static std::vector<std::uint8_t> lastFrame;

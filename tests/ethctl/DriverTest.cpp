@@ -18,7 +18,7 @@ std::vector<std::uint8_t> Frame(std::size_t length, std::uint8_t first = 0)
 TEST_F(DriverBench, OpenBeforeSetUpTouchesNoRegister)
 {
   ethctl_open(Handler);
-  EXPECT_EQ(board->log.size(), 0u);
+  EXPECT_EQ(models->log.size(), 0u);
 }
 
 TEST_F(DriverBench, OpenProgramsTheMacInOrder)
@@ -26,7 +26,7 @@ TEST_F(DriverBench, OpenProgramsTheMacInOrder)
   TxQueueEntries = 4;
   ZM740Cfg.RxBufSize = kRxBufSize;
   malloc_ethctl_device();
-  board->mac.SetPhy(true, 0x2100);
+  models->mac.SetPhy(true, 0x2100);
   ethctl_open(Handler);
   const std::uint32_t mode = RB_ETH_FULL_DUPLEX | RB_ETH_SPEED_100;  // the PHY's 100 Mbit/s full duplex
   const WriteList expected = {
@@ -116,7 +116,7 @@ TEST_F(DriverBench, XmitIntoADescriptorTheMacStillOwnsRebuildsTheRing)
   *EthctlDes(TxDescriptor(2), ETHCTL_DES_STATUS) = TXD_OWN;
   *EthctlDes(TxDescriptor(1), ETHCTL_DES_BUFFER) = 0x1234;
   const std::uint32_t running = R32_ETH_MAC_CTRL;
-  board->log.Clear();
+  models->log.Clear();
   ethctl_xmit(TxBuffer(), 60);
   EXPECT_EQ(ethctl_control->tx_cur, TxDescriptor(0));
   EXPECT_EQ(Word(TxDescriptor(0), ETHCTL_DES_STATUS), 0x80000000u);
@@ -138,12 +138,12 @@ TEST_F(DriverBench, TheMacSendsTheFrameAndTheInterruptMovesTheRingOn)
   std::copy(frame.begin(), frame.end(), ZM740NetifDmaArea()->tx_buffers[0]);
   for (std::uint32_t round = 0; round < 3; ++round) {
     ethctl_xmit(TxBuffer(), 60);
-    board->mac.Service();
-    ASSERT_TRUE(board->mac.LineHigh());
+    models->mac.Service();
+    ASSERT_TRUE(models->mac.LineHigh());
     ethctl_isr(0);
     EXPECT_EQ(SuccessPackets, 0u);
     EXPECT_EQ(ethctl_control->tx_cur, TxDescriptor((round + 1) % 2));
-    EXPECT_FALSE(board->mac.LineHigh());  // the status read acknowledged it
+    EXPECT_FALSE(models->mac.LineHigh());  // the status read acknowledged it
   }
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_EQ(sent[2], frame);
@@ -154,9 +154,9 @@ TEST_F(DriverBench, AllThreeEventsAreHandledReceiveFirstThenTransmitThenPhy)
   Open();
   ethctl_xmit(TxBuffer(), 60);
   const std::vector<std::uint8_t> frame = Frame(64);
-  board->mac.Receive(frame.data(), frame.size());
-  board->mac.Service();
-  board->mac.SetPhy(true, 0x0100);
+  models->mac.Receive(frame.data(), frame.size());
+  models->mac.Service();
+  models->mac.SetPhy(true, 0x0100);
   ethctl_control->rx_handler = [](ETHCTL_DEVICE *device) {
     Handler(device);
     lastFrame.push_back(static_cast<std::uint8_t>(SuccessPackets));
@@ -177,14 +177,14 @@ TEST_F(DriverBench, OtherMacEventsLeadToNothing)
   for (std::uint32_t bit : {1u << 1, 1u << 5, 1u << 7, 1u << 8}) {
     const std::uint32_t cur = ethctl_control->tx_cur;
     SuccessPackets = 1;
-    board->mac.RaiseOtherEvents(bit);
-    board->log.Clear();
+    models->mac.RaiseOtherEvents(bit);
+    models->log.Clear();
     ethctl_isr(0);
     EXPECT_EQ(ethctl_control->tx_cur, cur) << bit;
     EXPECT_EQ(SuccessPackets, 1u) << bit;
     EXPECT_TRUE(delivered.empty()) << bit;
     EXPECT_EQ(ZM740Inf.GlobalInt, 0u) << bit;
-    EXPECT_EQ(board->log.size(), 0u) << bit;
+    EXPECT_EQ(models->log.size(), 0u) << bit;
   }
 }
 
@@ -204,8 +204,8 @@ TEST_P(ReceivePath, DeliversOnlyWholeFramesWithoutErrorsUpTo1516Bytes)
   Open(4, 2047);
   ethctl_device->rx_len = 7;
   const std::vector<std::uint8_t> frame = Frame(c.length);
-  board->mac.Receive(frame.data(), frame.size(), c.statusBits);
-  board->mac.Service();
+  models->mac.Receive(frame.data(), frame.size(), c.statusBits);
+  models->mac.Service();
   ethctl_isr(0);
   EXPECT_EQ(!delivered.empty(), c.delivered);
   EXPECT_EQ(ethctl_device->rx_len, c.rxLen);
@@ -240,10 +240,10 @@ TEST_F(DriverBench, AFrameInTwoSegmentsGivesTheFirstBackAndDeliversOnTheLast)
 {
   Open(4, 64);
   const std::vector<std::uint8_t> frame = Frame(100);
-  board->mac.Receive(frame.data(), frame.size());
-  board->mac.Service();  // the first 64 bytes
+  models->mac.Receive(frame.data(), frame.size());
+  models->mac.Service();  // the first 64 bytes
   ASSERT_EQ(Word(RxDescriptor(), ETHCTL_DES_STATUS), RXD_FIRST | 100u);
-  sim::MacDma dma(board->mac);  // writes the second segment once the first is back
+  sim::MacDma dma(models->mac);  // writes the second segment once the first is back
   ethctl_isr(0);
   ASSERT_EQ(delivered, std::vector<std::uint32_t>{100});
   EXPECT_TRUE(std::equal(frame.begin() + 64, frame.end(), lastFrame.begin()));
@@ -257,15 +257,15 @@ TEST_F(DriverBench, ARunningDmaTakesAFrameAsItArrivesWhenADescriptorIsFree)
   Open();
   static int kicks;
   kicks = 0;
-  board->mac.SetKick([](void *) { ++kicks; }, nullptr);
+  models->mac.SetKick([](void *) { ++kicks; }, nullptr);
   const std::vector<std::uint8_t> first = Frame(60, 1), second = Frame(60, 2);
-  board->mac.Receive(first.data(), first.size());
-  board->mac.Receive(second.data(), second.size());
-  board->mac.SetKick(nullptr, nullptr);
+  models->mac.Receive(first.data(), first.size());
+  models->mac.Receive(second.data(), second.size());
+  models->mac.SetKick(nullptr, nullptr);
   EXPECT_EQ(kicks, 2);
   EXPECT_EQ(Word(RxDescriptor(), ETHCTL_DES_STATUS), RXD_FIRST | RXD_LAST | 60u);
-  EXPECT_EQ(board->mac.FramesWaiting(), 1u) << "the second frame found the descriptor taken";
-  ASSERT_TRUE(board->mac.LineHigh());
+  EXPECT_EQ(models->mac.FramesWaiting(), 1u) << "the second frame found the descriptor taken";
+  ASSERT_TRUE(models->mac.LineHigh());
   ethctl_isr(0);
   EXPECT_EQ(lastFrame, first);
 }
@@ -273,24 +273,24 @@ TEST_F(DriverBench, ARunningDmaTakesAFrameAsItArrivesWhenADescriptorIsFree)
 TEST_F(DriverBench, TheMacsReceiveFifoHoldsFourKibibytesAndLosesWhatDoesNotFit)
 {
   Open();
-  const std::uint32_t lost = board->mac.FramesLost();
+  const std::uint32_t lost = models->mac.FramesLost();
   const std::vector<std::uint8_t> full = Frame(1514), rest = Frame(4096 - 2 * 1514), small = Frame(60);
-  EXPECT_TRUE(board->mac.Receive(full.data(), full.size()));
-  EXPECT_TRUE(board->mac.Receive(full.data(), full.size()));
-  EXPECT_FALSE(board->mac.Receive(full.data(), full.size()));
-  EXPECT_TRUE(board->mac.Receive(rest.data(), rest.size()));  // exactly full
-  EXPECT_FALSE(board->mac.Receive(small.data(), small.size()));
-  EXPECT_EQ(board->mac.FramesLost(), lost + 2);
-  EXPECT_EQ(board->mac.BytesWaiting(), 4096u);
-  board->mac.Service();  // one frame into the descriptor frees its bytes
-  EXPECT_EQ(board->mac.BytesWaiting(), 4096u - 1514);
-  EXPECT_TRUE(board->mac.Receive(full.data(), full.size()));
+  EXPECT_TRUE(models->mac.Receive(full.data(), full.size()));
+  EXPECT_TRUE(models->mac.Receive(full.data(), full.size()));
+  EXPECT_FALSE(models->mac.Receive(full.data(), full.size()));
+  EXPECT_TRUE(models->mac.Receive(rest.data(), rest.size()));  // exactly full
+  EXPECT_FALSE(models->mac.Receive(small.data(), small.size()));
+  EXPECT_EQ(models->mac.FramesLost(), lost + 2);
+  EXPECT_EQ(models->mac.BytesWaiting(), 4096u);
+  models->mac.Service();  // one frame into the descriptor frees its bytes
+  EXPECT_EQ(models->mac.BytesWaiting(), 4096u - 1514);
+  EXPECT_TRUE(models->mac.Receive(full.data(), full.size()));
 }
 
 TEST_F(DriverBench, PhyReadsAddressRegisterAndPhy)
 {
   Open();
-  board->mac.SetPhy(true, 0x2100);
+  models->mac.SetPhy(true, 0x2100);
   EXPECT_EQ(phyread16(0), 0x2100);
   EXPECT_EQ(phyread16(1), 0x780D);
   EXPECT_EQ(MacWrites(), (WriteList{{ETH_PHY_CTRL, 0x04100000}, {ETH_PHY_CTRL, 0x04300000}}));
@@ -308,9 +308,9 @@ TEST_P(PhyStatus, GivesTheCodeAndSetsTheMacMode)
 {
   const PhyCase c = GetParam();
   Open();
-  board->mac.SetPhy(c.link, c.control);
+  models->mac.SetPhy(c.link, c.control);
   const std::uint32_t before = R32_ETH_MAC_CTRL;
-  board->log.Clear();
+  models->log.Clear();
   EXPECT_EQ(GetPHYStatus(), c.code);
   const std::uint32_t after = R32_ETH_MAC_CTRL;
   if (!c.link) {
@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, PhyStatus,
 TEST_F(DriverBench, PhyChangeInterruptReportsTheCodeToTheLibrary)
 {
   Open();
-  board->mac.SetPhy(false, 0x2100);
+  models->mac.SetPhy(false, 0x2100);
   ethctl_isr(0);
   EXPECT_EQ(ZM740NET_GetPHYStatus(), PHY_STAT_LINK_DOWN);
   EXPECT_EQ(ZM740Inf.GlobalInt & GINT_PHY_CHANGE, static_cast<UINT32>(GINT_PHY_CHANGE));
@@ -340,10 +340,10 @@ TEST_F(DriverBench, PhyChangeInterruptReportsTheCodeToTheLibrary)
 TEST_F(DriverBench, ClearMacInterruptNamesTheRegisterBlockAndTouchesNothing)
 {
   Open();
-  board->mac.SetPhy(true, 0x2100);
+  models->mac.SetPhy(true, 0x2100);
   EXPECT_EQ(ClearMacInterrupt(), 0x00406000u);
-  EXPECT_EQ(board->log.size(), 0u);
-  EXPECT_TRUE(board->mac.LineHigh());  // the pending PHY change is still there
+  EXPECT_EQ(models->log.size(), 0u);
+  EXPECT_TRUE(models->mac.LineHigh());  // the pending PHY change is still there
 }
 
 TEST_F(DriverBench, CloseResetsTheMacAndLeavesTheRings)

@@ -63,19 +63,19 @@ protected:
   {
     DriverBench::SetUp();
     if (HasFatalFailure()) return;
-    board->mac.SetFrameOut(Wire, this);
-    board->mac.SetPhy(true, 0x2100);
+    models->mac.SetFrameOut(Wire, this);
+    models->mac.SetPhy(true, 0x2100);
     TxQueueEntries = 4;
     ZM740Cfg.RxBufSize = kRxBufSize;
     port = ZM740NetifEthctlPort();
     port->open();
-    sim::ConnectEthernetIrq(board->mac, ZM740NET_ETHIsr);
+    sim::ConnectEthernetIrq(models->mac, ZM740NET_ETHIsr);
     StartSlowClock();
   }
   void TearDown() override
   {
     sim::StopTickTimer();
-    if (board != nullptr) sim::DisconnectEthernetIrq(board->mac);
+    if (models != nullptr) sim::DisconnectEthernetIrq(models->mac);
     DriverBench::TearDown();
   }
 
@@ -98,16 +98,16 @@ TEST_F(InterruptRace, OnlyAFullQueueDropsFramesNoneIsDoubledOrStuckAndNoPhyChang
   std::vector<std::uint32_t> received;
   std::vector<UINT8> codesSeen;
 
-  const std::uint32_t stopsBefore = board->mac.TransmitStops();
-  const std::uint32_t lostBefore = board->mac.FramesLost();
-  sim::MacDma dma(board->mac, kDmaJitterUs);
+  const std::uint32_t stopsBefore = models->mac.TransmitStops();
+  const std::uint32_t lostBefore = models->mac.FramesLost();
+  sim::MacDma dma(models->mac, kDmaJitterUs);
   std::thread peer([&] {  // frames from the wire, never more than the MAC's FIFO holds
     sim::InterruptsHeld held;
     for (std::uint32_t n = 0; n < kFramesIn && !stop; ++n) {
-      while (board->mac.BytesWaiting() >= sim::MacModel::kReceiveFifoBytes / 2 && !stop)
+      while (models->mac.BytesWaiting() >= sim::MacModel::kReceiveFifoBytes / 2 && !stop)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
       const std::vector<std::uint8_t> frame = Numbered(n);
-      board->mac.Receive(frame.data(), frame.size());
+      models->mac.Receive(frame.data(), frame.size());
     }
   });
   std::thread cable([&] {  // each change once the previous one has been seen
@@ -116,7 +116,7 @@ TEST_F(InterruptRace, OnlyAFullQueueDropsFramesNoneIsDoubledOrStuckAndNoPhyChang
     for (std::uint32_t i = 0; i < kPhyChanges && !stop; ++i) {
       std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
       const PhySetting &s = kSettings[i % (sizeof kSettings / sizeof kSettings[0])];
-      board->mac.SetPhy(s.link, s.control);
+      models->mac.SetPhy(s.link, s.control);
       while (phyChangesSeen.load() == i && !stop) std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
   });
@@ -157,10 +157,10 @@ TEST_F(InterruptRace, OnlyAFullQueueDropsFramesNoneIsDoubledOrStuckAndNoPhyChang
   // Nothing else may stop the DMA.
   const std::uint32_t givenUp = Counters().tx_given_up;
   EXPECT_EQ(givenUp, 0u);
-  EXPECT_EQ(board->mac.TransmitStops() - stopsBefore, givenUp) << "the ring was reset without a frame given up";
+  EXPECT_EQ(models->mac.TransmitStops() - stopsBefore, givenUp) << "the ring was reset without a frame given up";
   EXPECT_EQ(Counters().tx_resyncs, 0u);
   EXPECT_EQ(Counters().rx_refused, 0u);
-  EXPECT_EQ(board->mac.FramesLost(), lostBefore) << "the peer outran the MAC's FIFO";
+  EXPECT_EQ(models->mac.FramesLost(), lostBefore) << "the peer outran the MAC's FIFO";
   for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Word(TxDescriptor(i), ETHCTL_DES_STATUS) & TXD_OWN, 0u) << i;
   EXPECT_NE(Word(RxDescriptor(), ETHCTL_DES_STATUS) & RXD_OWN, 0u) << "the receive descriptor is stuck with software";
 
@@ -191,18 +191,18 @@ class OpenRace : public DriverBench {
 protected:
   void TearDown() override
   {
-    if (board != nullptr) sim::DisconnectEthernetIrq(board->mac);
+    if (models != nullptr) sim::DisconnectEthernetIrq(models->mac);
     DriverBench::TearDown();
   }
 };
 
 TEST_F(OpenRace, APhyChangeDuringOpenLeavesTheMacMatchingThePhy)
 {
-  board->mac.SetPhy(true, 0x2100);  // 100 Mbit/s full duplex when open begins
+  models->mac.SetPhy(true, 0x2100);  // 100 Mbit/s full duplex when open begins
   TxQueueEntries = 4;
   ZM740Cfg.RxBufSize = kRxBufSize;
-  sim::ConnectEthernetIrq(board->mac, ZM740NET_ETHIsr);
-  board->mac.SetPhyAfterRead(ETH_MAC_CTRL, true, 0x0000);  // then 10 Mbit/s half duplex
+  sim::ConnectEthernetIrq(models->mac, ZM740NET_ETHIsr);
+  models->mac.SetPhyAfterRead(ETH_MAC_CTRL, true, 0x0000);  // then 10 Mbit/s half duplex
   ZM740NetifEthctlPort()->open();
 
   EXPECT_EQ(R32_ETH_MAC_CTRL & (RB_ETH_FULL_DUPLEX | RB_ETH_SPEED_100), 0u);

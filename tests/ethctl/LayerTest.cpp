@@ -35,17 +35,17 @@ protected:
 
   void Arrive(const std::vector<std::uint8_t> &frame, std::uint32_t statusBits = 0)
   {
-    board->mac.Receive(frame.data(), frame.size(), statusBits);
-    board->mac.Service();
-    if (board->mac.LineHigh()) ethctl_isr(0);
+    models->mac.Receive(frame.data(), frame.size(), statusBits);
+    models->mac.Service();
+    if (models->mac.LineHigh()) ethctl_isr(0);
   }
 
   // Lets the MAC send whatever the driver handed it.
   void Drain()
   {
-    while (board->mac.Service()) {
+    while (models->mac.Service()) {
     }
-    if (board->mac.LineHigh()) ethctl_isr(0);
+    if (models->mac.LineHigh()) ethctl_isr(0);
   }
 
   std::vector<std::uint8_t> Take()
@@ -202,7 +202,7 @@ TEST_F(Layer, AFrameLongerThanTheReceiveBufferIsDroppedNotReadPastTheBuffer)
 {
   OpenPort(64);
   {
-    sim::MacDma dma(board->mac);  // writes the second segment while the interrupt waits for it
+    sim::MacDma dma(models->mac);  // writes the second segment while the interrupt waits for it
     Arrive(100);
   }
   EXPECT_TRUE(MacOwnsTheReceiveDescriptor());
@@ -225,7 +225,7 @@ TEST_P(Chain, ArrivesOnTheWireByteForByteFromADmaBuffer)
   std::iota(frame.begin(), frame.end(), 3);
   TransmitChain(port, frame, GetParam().pieces);
   EXPECT_EQ(Word(TxDescriptor(0), ETHCTL_DES_BUFFER), TxBuffer());
-  board->mac.Service();
+  models->mac.Service();
   ethctl_isr(0);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], frame);
@@ -243,9 +243,9 @@ TEST_F(Layer, AFrameLongerThanATransmitBufferIsNotSent)
 {
   OpenPort();
   const std::vector<std::uint8_t> frame(ZM740_TX_BUFFER_BYTES + 1, 0x5A);
-  board->log.Clear();
+  models->log.Clear();
   Transmit(frame);
-  EXPECT_EQ(board->log.size(), 0u);
+  EXPECT_EQ(models->log.size(), 0u);
   EXPECT_EQ(SuccessPackets, 0u);
   EXPECT_EQ(Word(TxDescriptor(0), ETHCTL_DES_STATUS), 0u);
 }
@@ -262,7 +262,7 @@ TEST_F(Layer, AFrameNeverSentWhileTheClockStandsStillGivesWayToTheNext)
   EXPECT_EQ(SuccessPackets, 1u);
   EXPECT_EQ(Word(TxDescriptor(0), ETHCTL_DES_STATUS), TXD_OWN);
   EXPECT_EQ(Word(TxDescriptor(1), ETHCTL_DES_STATUS), 0u);
-  board->mac.Service();
+  models->mac.Service();
   ethctl_isr(0);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], next);
@@ -273,13 +273,13 @@ TEST_F(Layer, ATransmitDoneFromBeforeARingResetDoesNotFreeTheBufferEarly)
   OpenPort();
   const std::vector<std::uint8_t> a(60, 0xAA), b(60, 0xBB), c(60, 0xCC);
   Transmit(a);
-  board->mac.Service();  // A goes out; its interrupt has not run yet
+  models->mac.Service();  // A goes out; its interrupt has not run yet
   Transmit(b);           // the clock stands still: ring reset, B in the first descriptor
   ethctl_isr(0);         // A's transmit-done arrives only now
   // C must not be handed over while the MAC still owns B's descriptor: B
   // stays in flight (nothing services the MAC), so it is given up, never sent twice.
   Transmit(c);
-  while (board->mac.Service()) {
+  while (models->mac.Service()) {
   }
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0], a);
@@ -291,18 +291,18 @@ TEST_F(Layer, AfterALeftOverTransmitDoneTheRingIsPutBackWhereTheMacReads)
   OpenPort();
   const std::vector<std::uint8_t> a(60, 0xAA), b(60, 0xBB), c(60, 0xCC);
   Transmit(a);
-  board->mac.Service();  // A goes out; its transmit-done waits
+  models->mac.Service();  // A goes out; its transmit-done waits
   Transmit(b);           // the clock stands still: ring reset, B in the first descriptor
   ethctl_isr(0);         // A's transmit-done: tx_cur moves on, though the MAC reads B's next
   Drain();               // B goes out and its transmit-done moves tx_cur on again
   ASSERT_EQ(sent.size(), 2u);
-  const std::uint32_t stops = board->mac.TransmitStops();
+  const std::uint32_t stops = models->mac.TransmitStops();
   Transmit(c);
   Drain();
   ASSERT_EQ(sent.size(), 3u) << "C went into a descriptor the MAC does not read";
   EXPECT_EQ(sent[2], c);
   EXPECT_EQ(Counters().tx_resyncs, 1u);
-  EXPECT_EQ(board->mac.TransmitStops(), stops + 1);
+  EXPECT_EQ(models->mac.TransmitStops(), stops + 1);
   // In step again: the next frame needs no reset.
   Transmit(a);
   Drain();
@@ -314,13 +314,13 @@ TEST_F(Layer, FramesInStepWithTheMacNeedNoRingReset)
 {
   OpenPort(kRxBufSize, 3);
   const std::vector<std::uint8_t> frame(60, 0x11);
-  const std::uint32_t stops = board->mac.TransmitStops();
+  const std::uint32_t stops = models->mac.TransmitStops();
   for (int i = 0; i < 7; ++i) {
     Transmit(frame);
     Drain();
   }
   EXPECT_EQ(sent.size(), 7u);
-  EXPECT_EQ(board->mac.TransmitStops(), stops);
+  EXPECT_EQ(models->mac.TransmitStops(), stops);
   EXPECT_EQ(Counters().tx_resyncs, 0u);
 }
 
@@ -351,13 +351,13 @@ TEST_F(Layer, AlternatingBuffersNeverOverwriteAFrameStillOnTheWire)
     frames.push_back(frame);
   }
   {
-    sim::MacDma dma(board->mac, 40);  // reads each frame after a random while
-    sim::ConnectEthernetIrq(board->mac, ZM740NET_ETHIsr);
+    sim::MacDma dma(models->mac, 40);  // reads each frame after a random while
+    sim::ConnectEthernetIrq(models->mac, ZM740NET_ETHIsr);
     StartSlowClock();
     for (const auto &frame : frames) Transmit(frame);
     for (int i = 0; i < 1000 && SuccessPackets != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     sim::StopTickTimer();
-    sim::DisconnectEthernetIrq(board->mac);
+    sim::DisconnectEthernetIrq(models->mac);
   }
   EXPECT_EQ(Counters().tx_given_up, 0u);
   ASSERT_EQ(sent.size(), frames.size());
@@ -374,7 +374,7 @@ TEST_F(Layer, FramesPacedToTheQueueRunThroughBothWaysWithoutLossOrStall)
   constexpr std::uint32_t kFrames = 1000;
   constexpr std::size_t kLength = 1514;
   OpenPort();
-  const std::uint32_t lostBefore = board->mac.FramesLost();
+  const std::uint32_t lostBefore = models->mac.FramesLost();
   std::vector<std::uint32_t> received;
   std::atomic<std::uint32_t> taken{0};
   std::atomic<bool> stop{false};
@@ -386,19 +386,19 @@ TEST_F(Layer, FramesPacedToTheQueueRunThroughBothWaysWithoutLossOrStall)
   };
   const auto start = std::chrono::steady_clock::now();
   {
-    sim::MacDma dma(board->mac);
-    sim::ConnectEthernetIrq(board->mac, ZM740NET_ETHIsr);
+    sim::MacDma dma(models->mac);
+    sim::ConnectEthernetIrq(models->mac, ZM740NET_ETHIsr);
     StartSlowClock();
     std::thread peer([&] {  // never more than the queue or the MAC's FIFO holds
       sim::InterruptsHeld held;
       const auto unread = [&](std::uint32_t n) { return n - taken - Counters().rx_queue_full; };
       for (std::uint32_t n = 0; n < kFrames && !stop; ++n) {
         while ((unread(n) >= ZM740_RX_FRAME_SLOTS ||
-                board->mac.BytesWaiting() > sim::MacModel::kReceiveFifoBytes - kLength) &&
+                models->mac.BytesWaiting() > sim::MacModel::kReceiveFifoBytes - kLength) &&
                !stop)
           std::this_thread::yield();
         const std::vector<std::uint8_t> frame = numbered(n);
-        board->mac.Receive(frame.data(), frame.size());
+        models->mac.Receive(frame.data(), frame.size());
       }
     });
     const auto deadline = start + std::chrono::seconds(60);
@@ -417,10 +417,10 @@ TEST_F(Layer, FramesPacedToTheQueueRunThroughBothWaysWithoutLossOrStall)
     peer.join();
     for (int i = 0; i < 1000 && SuccessPackets != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     sim::StopTickTimer();
-    sim::DisconnectEthernetIrq(board->mac);
+    sim::DisconnectEthernetIrq(models->mac);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(board->mac.FramesLost(), lostBefore);
+  EXPECT_EQ(models->mac.FramesLost(), lostBefore);
   EXPECT_EQ(Counters().rx_queue_full, 0u);
   ASSERT_EQ(received.size(), kFrames) << "frames lost or stuck";
   for (std::uint32_t i = 0; i < kFrames; ++i) ASSERT_EQ(received[i], i) << "at " << i;
@@ -433,7 +433,7 @@ TEST_F(Layer, FramesPacedToTheQueueRunThroughBothWaysWithoutLossOrStall)
 TEST_F(Layer, AReopenHoldsTheInterruptOffFromBeforeTheResetUntilOpenEnablesIt)
 {
   OpenPort();
-  board->log.Clear();
+  models->log.Clear();
   port->open();
   const auto writes = MacWrites();
   using Write = std::pair<std::uint32_t, std::uint32_t>;
@@ -446,7 +446,7 @@ TEST_F(Layer, TheInterruptIsMaskedAroundTheTransmitOnly)
 {
   OpenPort();
   const std::vector<std::uint8_t> frame(60, 0);
-  board->log.Clear();
+  models->log.Clear();
   Transmit(frame);
   const auto writes = MacWrites();
   ASSERT_GE(writes.size(), 3u);

@@ -55,13 +55,13 @@ Settings Describe(const board::BoardOptions &o)
   const emu::NetworkConfig &c = o.config;
   const emu::ServiceConfig &s = o.services;
   return {
-      {"tap", o.tap},
-      {"control", o.control},
-      {"pcap", o.pcap},
+      {"tap", o.host.tap},
+      {"control", o.host.control},
+      {"pcap", o.host.pcap},
       {"image", o.image},
       {"record-hex", o.recordHex},
-      {"wire", Number(o.wire.lossPercent) + "% lost, " + Number(o.wire.reorderPercent) + "% reordered, " +
-                   Number(o.wire.delayMs) + " ms, seed " + std::to_string(o.wire.seed)},
+      {"wire", Number(o.host.wire.lossPercent) + "% lost, " + Number(o.host.wire.reorderPercent) + "% reordered, " +
+                   Number(o.host.wire.delayMs) + " ms, seed " + std::to_string(o.host.wire.seed)},
       {"ip", Address(f.Ip)},
       {"mask", Address(f.Mask)},
       {"gw", Address(f.Gateway)},

@@ -5,19 +5,11 @@
 // the result (a read to acknowledge, a write to act on).
 #pragma once
 
+#include "SfrDevice.h"
+
 #include <cstdint>
 
 namespace sim {
-
-class SfrDevice {
-public:
-  virtual void BeforeRead(std::uint32_t address) = 0;
-  virtual void AfterRead(std::uint32_t address) = 0;
-  virtual void AfterWrite(std::uint32_t address) = 0;
-
-protected:
-  ~SfrDevice() = default;
-};
 
 // Devices own whole 4 KiB pages of the register block.
 void SfrTrapAttach(std::uint32_t page, SfrDevice *device);

@@ -5,7 +5,7 @@
 
 #include "PhyModel.h"
 #include "RegisterLog.h"
-#include "SfrTrap.h"
+#include "SfrDevice.h"
 
 #include <atomic>
 #include <cstdint>

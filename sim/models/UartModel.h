@@ -6,7 +6,7 @@
 #pragma once
 
 #include "RegisterLog.h"
-#include "SfrTrap.h"
+#include "SfrDevice.h"
 
 #include <deque>
 #include <mutex>

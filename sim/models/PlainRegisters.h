@@ -2,7 +2,7 @@
 #pragma once
 
 #include "RegisterLog.h"
-#include "SfrTrap.h"
+#include "SfrDevice.h"
 
 namespace sim {
 
