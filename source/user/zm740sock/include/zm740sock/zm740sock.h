@@ -189,11 +189,6 @@ void ZM740IPClose(void);
 /* 1 when a slot names TCP block `pcb`: *found = its index, or index + 0x80
  * when named only as AltPcb. 0 when none does. ("File" as shipped.) */
 UINT8 ZM740FileCorrectTCBPcb(const void *pcb, UINT8 *found);
-/* The interface layer's report that lwIP frees `pcb`: the slot naming it is
- * cleared and gets SINT_DISCONNECT (ended in LAST-ACK or TIME-WAIT) or
- * SINT_TIMEOUT (a peer's reset in any state, or any other end); a listening
- * block frees its slot silently. */
-void LwipRemoveTcpPcb(void *pcb);
 
 /* --- TCP connections --- */
 
@@ -277,12 +272,6 @@ UINT8 ZM740NET_QueryGlobalInt(void);
 /* As ZM740NET_QueryGlobalInt, then clears the bits it returned (a PHY change
  * raised meanwhile stays). Main loop. */
 UINT8 ZM740NET_GetGlobalInt(void);
-/* Interface layer: an unreachable report into UnreachArg1-4 and GINT_UNREACH. */
-void LwipUnreachPort(UINT32 a1, UINT32 a2, UINT32 a3, UINT32 a4);
-/* Interface layer: the UDP or raw send under way has an unresolved next hop. */
-void LwipArpCheck(void);
-/* Interface layer: PingEnable, 0 = echo requests go unanswered. */
-UINT8 QueryPingEnable(void);
 
 /* --- Sending --- */
 /* *len in: bytes to send; out: bytes accepted. With MODE_PERSISTENT_SEND a
