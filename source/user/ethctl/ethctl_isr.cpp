@@ -23,8 +23,8 @@ bool FrameFits(UINT32 length)
 
 UINT32 PhyCode(UINT16 control)
 {
-  const bool full = (control & PHY_CONTROL_DUPLEX) != 0;
-  const bool fast = (control & PHY_CONTROL_SPEED) != 0;
+  const bool full = (control & MII_BMCR_FULL_DUPLEX) != 0;
+  const bool fast = (control & MII_BMCR_SPEED_100) != 0;
   if (fast) return full ? PHY_STAT_100_FULL : PHY_STAT_100_HALF;
   return full ? PHY_STAT_10_FULL : PHY_STAT_10_HALF;
 }
@@ -85,9 +85,9 @@ UINT16 phyread16(UINT32 reg)
 
 UINT32 GetPHYStatus(void)
 {
-  if ((phyread16(PHY_REG_STATUS) & PHY_STATUS_LINK) == 0) return PHY_STAT_LINK_DOWN;
+  if ((phyread16(MII_BMSR) & MII_BMSR_LINK) == 0) return PHY_STAT_LINK_DOWN;
   const UINT32 mac = R32_ETH_MAC_CTRL;
-  const UINT16 control = phyread16(PHY_REG_CONTROL);
+  const UINT16 control = phyread16(MII_BMCR);
   R32_ETH_MAC_CTRL = EthctlMacModeFor(mac, control);  // RB_ETH_FULL_DUPLEX, RB_ETH_SPEED_100
   return PhyCode(control);
 }
