@@ -164,8 +164,11 @@ char *ZM740NET_Ntoa(const UINT8 *addr);
 /* Takes the lowest free slot for a socket made from `tmpl` (Protocol,
  * addresses, ports, ring, EventHandler) and writes its index to *id (0 when
  * none is free). Writes ConnPcb, State (and AltPcb for TCP) into `tmpl` too.
- * NET_OK; NET_ERR_NO_FREE_SOCKET; NET_ERR_BAD_PROTOCOL; NET_ERR_NO_MEMORY;
- * lwIP's bind error (0x10 + k). On failure no slot is taken. Main loop. */
+ * A TCP or UDP LocalPort of 0 takes a free port of lwIP's choosing: the
+ * slot's LocalPort and `tmpl`'s then hold it (raw: LocalPort is the IP
+ * protocol, as given). NET_OK; NET_ERR_NO_FREE_SOCKET; NET_ERR_BAD_PROTOCOL;
+ * NET_ERR_NO_MEMORY; lwIP's bind error (0x10 + k). On failure no slot is
+ * taken. Main loop. */
 UINT8 ZM740NET_SocketCreat(UINT8 *id, ZM740SocketRecord *tmpl);
 /* Frees the slot at once. UDP and raw: the rest of the record stays. TCP
  * `mode`: 0 ends in order (what the peer still sends is acknowledged and
@@ -201,12 +204,12 @@ UINT8 ZM740FileCorrectTCBPcb(const void *pcb, UINT8 *found);
 UINT8 ZM740NET_SocketConnect(UINT8 index);
 /* Makes the fresh TCP socket of slot `index` listen on LocalPort: ConnPcb
  * null, AltPcb the listening block. Each connection then takes the lowest
- * free slot with SINT_CONNECT and no ring (it announces a zero window until
- * ZM740NET_ModifyRecvBuf gives one); the slot keeps its EventHandler and
- * any bits its previous socket left unread (read a freed slot's bits before
- * it can be taken). With no free slot the connection is reset. NET_OK;
- * 0x1A; NET_ERR_NOT_OPEN (not fresh); NET_ERR_NO_MEMORY, the socket left as
- * it was. Main loop. */
+ * free slot with SINT_CONNECT, the listener's LocalPort and no ring (it
+ * announces a zero window until ZM740NET_ModifyRecvBuf gives one); the slot
+ * keeps its EventHandler and any bits its previous socket left unread (read
+ * a freed slot's bits before it can be taken). With no free slot the
+ * connection is reset. NET_OK; 0x1A; NET_ERR_NOT_OPEN (not fresh);
+ * NET_ERR_NO_MEMORY, the socket left as it was. Main loop. */
 UINT8 ZM740NET_SocketListen(UINT8 index);
 /* Ends our side in order (FIN); the peer's reply still reaches the ring. The
  * slot stays open until lwIP removes the block: SINT_DISCONNECT, or
