@@ -158,6 +158,15 @@ UINT8 ZM740NET_Aton(const char *text, UINT8 *addr);
 /* The dotted text of 4 address bytes, in one static buffer that the next call
  * overwrites. Main loop. */
 char *ZM740NET_Ntoa(const UINT8 *addr);
+/* Whether the interface knows the hardware address of `addr` (4 address
+ * bytes, any alignment, of a host on the link such as the gateway: asked as
+ * given, not routed), and an ARP request for it when not. NET_OK known,
+ * nothing sent; NET_ERR_SEND_FAILED not yet, a request sent (the answer is
+ * taken in by the main task: a later call finds it); lwIP's error (0x10 + k)
+ * when the request could not go; 0x1A for a null `addr` or one that has no
+ * hardware address (0.0.0.0, a broadcast or multicast address), nothing
+ * sent; NET_ERR_NOT_OPEN before ZM740NET_Init. Main loop. */
+UINT8 ZM740NET_ResolveHwAddr(const UINT8 *addr);
 
 /* --- Socket table --- */
 
