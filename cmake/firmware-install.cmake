@@ -13,6 +13,7 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/SRC/ZM740BAS.h
   ${CMAKE_SOURCE_DIR}/SRC/ZM740SFR.h
   ${CMAKE_SOURCE_DIR}/SRC/SYSFREQ.h
+  ${CMAKE_SOURCE_DIR}/SRC/Mii.h
   ${CMAKE_SOURCE_DIR}/HareWare/inc/Debug.h
   ${CMAKE_SOURCE_DIR}/source/user/netif/lwipopts.h
   ${CMAKE_SOURCE_DIR}/source/user/netif/ZM740NetifOpts.h

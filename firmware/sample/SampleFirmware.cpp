@@ -9,10 +9,8 @@
 #include "SockServices.h"
 #include "zm740sock/zm740sock.h"
 
-#include "ZM740Netif.h"
-#include "lwip/etharp.h"
-
 #include <stdio.h>
+#include <string.h>
 
 namespace {
 
@@ -47,28 +45,21 @@ constexpr UINT32 kGatewayAskEveryMs = 100;
 constexpr UINT32 kGatewayAsks = 50;
 
 struct GatewayResolution {
-  ip4_addr_t address;
+  UINT8 address[4];
   UINT32 asksLeft;
   UINT32 nextAsk;  // LocalTime
 };
 
 GatewayResolution Gateway;
 
-bool GatewayResolved()
-{
-  struct eth_addr *hardware;
-  const ip4_addr_t *entry;
-  return etharp_find_addr(&ZM740NetIf, &Gateway.address, &hardware, &entry) >= 0;
-}
-
 void ResolveGateway()
 {
   if (Gateway.asksLeft == 0 || static_cast<INT32>(LocalTime - Gateway.nextAsk) < 0) return;
-  if (GatewayResolved()) {
+  // Known: nothing more to ask. Else the library has sent a request.
+  if (ZM740NET_ResolveHwAddr(Gateway.address) == NET_OK) {
     Gateway.asksLeft = 0;
     return;
   }
-  etharp_request(&ZM740NetIf, &Gateway.address);
   --Gateway.asksLeft;
   Gateway.nextAsk = LocalTime + kGatewayAskEveryMs;
 }
@@ -94,8 +85,9 @@ extern "C" void SampleStart(const SampleSettings *settings)
   } else {
     SockStart(settings);
   }
-  IP4_ADDR(&Gateway.address, settings->Gateway[0], settings->Gateway[1], settings->Gateway[2], settings->Gateway[3]);
-  Gateway.asksLeft = ip4_addr_isany_val(Gateway.address) ? 0 : kGatewayAsks;
+  static const UINT8 kNoGateway[4] = {0, 0, 0, 0};
+  memcpy(Gateway.address, settings->Gateway, sizeof Gateway.address);
+  Gateway.asksLeft = memcmp(Gateway.address, kNoGateway, sizeof kNoGateway) == 0 ? 0 : kGatewayAsks;
   Gateway.nextAsk = LocalTime;
   ResolveGateway();
   printf("sample: %s up, ping %s\n", ZM740NET_Ntoa(settings->Ip), settings->Ping ? "answered" : "ignored");

@@ -108,17 +108,12 @@ bool OpenUdpEcho()
   return Open(&tmpl, kUdpEchoSlot);
 }
 
-UINT16 LocalPortOf(UINT8 slot)
-{
-  const struct tcp_pcb *pcb = static_cast<const struct tcp_pcb *>(SocketInf[slot].ConnPcb);
-  return pcb != nullptr ? pcb->local_port : static_cast<UINT16>(SocketInf[slot].LocalPort);
-}
-
 void ReportConnect(UINT8 slot)
 {
   const ZM740SocketRecord &sock = SocketInf[slot];
+  // LocalPort: the listener's for an accepted connection, lwIP's choice for ours.
   printf("slot %u: connected %s:%u to port %u\n", slot, ZM740NET_Ntoa(sock.RemoteAddr),
-         static_cast<unsigned>(sock.RemotePort), LocalPortOf(slot));
+         static_cast<unsigned>(sock.RemotePort), static_cast<unsigned>(sock.LocalPort));
 }
 
 void ReportEnd(UINT8 slot, UINT8 bits)

@@ -107,8 +107,7 @@ void DriverBench::Handler(ETHCTL_DEVICE *device)
   const auto *bytes = reinterpret_cast<const std::uint8_t *>(static_cast<uintptr_t>(buffer));
   lastFrame.assign(bytes, bytes + device->rx_len);
   // A test whose handler keeps nothing gives the descriptor straight back.
-  *EthctlDes(ethctl_control->rx_cur, ETHCTL_DES_STATUS) = RXD_OWN;
-  ethctl_control->rx_cur = *EthctlDes(ethctl_control->rx_cur, ETHCTL_DES_NEXT);
+  ethctl_rx_give_back();
 }
 
 void DriverBench::Collect(const std::uint8_t *frame, std::size_t length, void *self)

@@ -226,6 +226,53 @@ INSTANTIATE_TEST_SUITE_P(Frames, ReceivePath,
                                            RxCase{"Error22", 60, 1u << 22, false, 7}),
                          [](const ::testing::TestParamInfo<RxCase> &info) { return std::string(info.param.name); });
 
+// The one rule for handing a receive descriptor back: the status word is the
+// ownership bit alone, and rx_cur moves to the descriptor's next.
+TEST_F(DriverBench, AGivenBackDescriptorIsTheMacsAgainAndRxCurFollowsItsNext)
+{
+  Open();
+  const std::vector<std::uint8_t> frame = Frame(60);
+  board->mac.Receive(frame.data(), frame.size(), 1u << 18);
+  board->mac.Service();
+  ASSERT_EQ(Word(RxDescriptor(), ETHCTL_DES_STATUS) & RXD_OWN, 0u);
+  const std::uint32_t next = Word(RxDescriptor(), ETHCTL_DES_NEXT);
+  *EthctlDes(RxDescriptor(), ETHCTL_DES_NEXT) = RxDescriptor() + ETHCTL_DES_SIZE;  // a ring of one: its next made apart
+  ethctl_rx_give_back();
+  EXPECT_EQ(Word(RxDescriptor(), ETHCTL_DES_STATUS), RXD_OWN);
+  EXPECT_EQ(ethctl_control->rx_cur, RxDescriptor() + ETHCTL_DES_SIZE);
+  *EthctlDes(RxDescriptor(), ETHCTL_DES_NEXT) = next;
+  ethctl_control->rx_cur = RxDescriptor();
+  EXPECT_TRUE(delivered.empty());
+}
+
+struct RefusalCase {
+  const char *name;
+  std::uint32_t status;
+  bool refused;
+};
+
+class ReceiveRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ReceiveRefusal, IsWhatTheDriverDeliversToNoHandler)
+{
+  EXPECT_EQ(ethctl_rx_refused(GetParam().status), GetParam().refused ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Status, ReceiveRefusal,
+    ::testing::Values(RefusalCase{"HeldByTheMac", RXD_OWN, false},
+                      RefusalCase{"HeldByTheMacWithBits", RXD_OWN | RXD_FIRST | RXD_CRC_ERR | 2000u, false},
+                      RefusalCase{"Whole", RXD_FIRST | RXD_LAST | 60u, false},
+                      RefusalCase{"FirstOfTwo", RXD_FIRST | 100u, false},
+                      RefusalCase{"Longest", RXD_FIRST | RXD_LAST | 1516u, false},
+                      RefusalCase{"TooLong", RXD_FIRST | RXD_LAST | 1517u, true},
+                      RefusalCase{"NoFirstSegment", RXD_LAST | 60u, true},
+                      RefusalCase{"Cleared", 0u, true},
+                      RefusalCase{"Error18", RXD_FIRST | RXD_LAST | RXD_RX_ERR | 60u, true},
+                      RefusalCase{"Error19", RXD_FIRST | RXD_LAST | RXD_CRC_ERR | 60u, true},
+                      RefusalCase{"Error22", RXD_FIRST | RXD_LAST | RXD_ODD_NB | 60u, true}),
+    [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
+
 TEST_F(DriverBench, ADescriptorTheMacStillOwnsIsNotDelivered)
 {
   Open();

@@ -104,6 +104,52 @@ TEST_F(TableTest, UdpCreateBindsToAnyForGroupAddresses)
   EndEverything();
 }
 
+// LocalPort names the port the socket is bound to: the one asked for, or,
+// when 0 was asked, the one lwIP chose; a raw socket's is its protocol.
+struct BoundPortCase {
+  const char *name;
+  std::uint32_t protocol;
+  std::uint16_t asked;
+};
+
+const BoundPortCase kBoundPortCases[] = {
+    {"tcp port given", PROTO_TCP, 7000},
+    {"tcp port chosen", PROTO_TCP, 0},
+    {"udp port given", PROTO_UDP, 6000},
+    {"udp port chosen", PROTO_UDP, 0},
+    {"raw protocol", PROTO_IP_RAW, 253},
+};
+
+class BoundPort : public NetBench, public ::testing::WithParamInterface<BoundPortCase> {};
+
+std::uint16_t BlockPort(std::uint32_t protocol, const void *block)
+{
+  if (protocol == PROTO_TCP) return static_cast<const struct tcp_pcb *>(block)->local_port;
+  if (protocol == PROTO_UDP) return static_cast<const struct udp_pcb *>(block)->local_port;
+  return static_cast<const struct raw_pcb *>(block)->protocol;
+}
+
+TEST_P(BoundPort, IsWhatCreateWritesToLocalPort)
+{
+  const BoundPortCase &c = GetParam();
+  ZM740SocketRecord tmpl = Template(c.protocol, c.asked, kPeerIp, 9);
+  std::uint8_t id = 0xFF;
+  ASSERT_EQ(ZM740NET_SocketCreat(&id, &tmpl), NET_OK);
+  const ZM740SocketRecord &slot = SocketInf[id];
+  const std::uint16_t bound = BlockPort(c.protocol, slot.ConnPcb);
+  EXPECT_NE(bound, 0);
+  if (c.asked != 0) {
+    EXPECT_EQ(bound, c.asked);
+  } else {
+    EXPECT_GE(bound, 0xC000) << "lwIP's range of ports it hands out";
+  }
+  EXPECT_EQ(slot.LocalPort, bound);
+  EXPECT_EQ(tmpl.LocalPort, bound);
+  EndEverything();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sockets, BoundPort, ::testing::ValuesIn(kBoundPortCases), CaseName<BoundPortCase>);
+
 TEST_F(TableTest, CreateAsksForTheHardwareAddress)
 {
   const std::vector<Frame> &sent = TheWire().sentByDevice;

@@ -121,6 +121,22 @@ TEST_F(TcpTest, ConnectMakesAClientThatHearsOfTheConnection)
   EndEverything();
 }
 
+// A client created on port 0 connects from the port lwIP chose, which its
+// slot names: the port the peer sees.
+TEST_F(TcpTest, ConnectFromAChosenPortNamesItInTheSlot)
+{
+  PeerListen(kPeerPort);
+  const std::uint8_t id = Create(Template(PROTO_TCP, 0, kPeerIp, kPeerPort, ring_, sizeof ring_));
+  ASSERT_EQ(ZM740NET_SocketConnect(id), NET_OK);
+  Pump();
+  ASSERT_EQ(ZM740NET_GetSocketInt(id), SINT_CONNECT);
+  ASSERT_NE(Accepted(), nullptr);
+  EXPECT_NE(SocketInf[id].LocalPort, 0u);
+  EXPECT_EQ(SocketInf[id].LocalPort, Accepted()->remote_port);
+  EXPECT_EQ(SocketInf[id].LocalPort, Pcb(id)->local_port);
+  EndEverything();
+}
+
 TEST_F(TcpTest, ConnectOnWhatIsNotAFreshTcpSocketIsRefused)
 {
   const std::uint8_t udp = Create(Template(PROTO_UDP, 6000, kPeerIp, 6000));

@@ -106,8 +106,8 @@ void ethctl_open_control(UINT32 mac_ctrl, UINT32 dma_cfg, UINT32 rx_buf_size, UI
   R32_ETH_INT_TIMER = int_timer;  // the caller's timer and DMA words, as given
   R32_ETH_POLL_TIMER = poll_timer;
   R32_ETH_DMA_CFG = dma_cfg;
-  (void)phyread16(PHY_REG_STATUS);
-  const UINT16 control = phyread16(PHY_REG_CONTROL);
+  (void)phyread16(MII_BMSR);
+  const UINT16 control = phyread16(MII_BMCR);
   R32_ETH_MAC_CTRL = EthctlMacModeFor(R32_ETH_MAC_CTRL, control);  // RB_ETH_FULL_DUPLEX, RB_ETH_SPEED_100
   R32_ETH_MAC_CTRL = R32_ETH_MAC_CTRL | mac_ctrl | RB_ETH_RX_BROADCAST;  // the caller's bits, broadcasts taken: the MAC runs
 }

@@ -85,6 +85,20 @@ void alloc_txdes(void);
 void alloc_rxdes(void);
 UINT16 phyread16(UINT32 reg);
 
+/* Gives the receive descriptor at rx_cur back to the MAC's DMA (its status
+ * word RXD_OWN alone) and moves rx_cur to the next one. The receive handler
+ * calls it once it is done with the frame's buffer (rpkt_finish_handler does
+ * it for each segment before a frame's last), and so does whoever takes back
+ * a descriptor the driver refused. Interrupt, or main loop with the Ethernet
+ * interrupt masked. */
+void ethctl_rx_give_back(void);
+/* 1 when a receive descriptor with status word `status` is one the driver
+ * refused: back from the MAC (RXD_OWN clear) but with no first segment, an
+ * error bit (RXD_ERRORS) or a length over ETHCTL_MAX_RX_FRAME. It reaches no
+ * handler and stays with software until given back. 0 for one the MAC still
+ * holds or one rpkt_finish_handler delivers. Anywhere. */
+UINT8 ethctl_rx_refused(UINT32 status);
+
 #ifdef __cplusplus
 }
 #endif

@@ -83,12 +83,6 @@ bool QueueFull()
   return (fill >= take ? fill - take : fill + 2 * kSlots - take) == kSlots;
 }
 
-void GiveBack(UINT32 descriptor)
-{
-  *EthctlDes(descriptor, ETHCTL_DES_STATUS) = RXD_OWN;
-  ethctl_control->rx_cur = *EthctlDes(descriptor, ETHCTL_DES_NEXT);
-}
-
 // Ethernet interrupt: the frame is rx_len bytes in the buffer of the
 // descriptor at rx_cur. Whatever becomes of it, the descriptor goes back.
 void FrameReceived(ETHCTL_DEVICE *device)
@@ -107,27 +101,26 @@ void FrameReceived(ETHCTL_DEVICE *device)
     OrderMemory();  // the frame is whole before the main loop can see it
     FillAt = Advance(FillAt);
   }
-  GiveBack(descriptor);
+  ethctl_rx_give_back();  // the descriptor at rx_cur
 }
 
-// A descriptor the driver refused stays with software and reaches no
-// handler. One it will still deliver is left alone.
-bool Refused(UINT32 status)
+bool ReceiveRefused()
 {
-  if (status & RXD_OWN) return false;
-  return (status & RXD_FIRST) == 0 || (status & RXD_ERRORS) != 0 ||
-         (status & ETHCTL_LEN_MASK) > ETHCTL_MAX_RX_FRAME;
+  return ethctl_rx_refused(*EthctlDes(ethctl_control->rx_cur, ETHCTL_DES_STATUS)) != 0;
 }
 
+// A descriptor the driver refused stays with software and reaches no handler:
+// the layer gives it back. One the MAC holds, or one the driver will still
+// deliver, is left alone.
 void GiveBackRefused()
 {
-  // The MAC holds the descriptor: the common case needs no masking.
-  if (*EthctlDes(ethctl_control->rx_cur, ETHCTL_DES_STATUS) & RXD_OWN) return;
+  // Nothing refused (the MAC holds the descriptor, or a frame waits for its
+  // interrupt): the common case needs no masking.
+  if (!ReceiveRefused()) return;
   EthernetIrqMasked masked;
-  const UINT32 descriptor = ethctl_control->rx_cur;
-  if (!Refused(*EthctlDes(descriptor, ETHCTL_DES_STATUS))) return;
+  if (!ReceiveRefused()) return;
   Count(ZM740NetifFrameCounters.rx_refused);
-  GiveBack(descriptor);
+  ethctl_rx_give_back();
 }
 
 void ResetTransmitRing()

@@ -3,8 +3,7 @@
  * and sends whose next hop has no hardware address yet. */
 #include "ZM740NetifHooks.h"
 #include "ZM740NetifOutput.h"
-
-#include "zm740sock/zm740sock.h"
+#include "ZM740NetifSockCalls.h"
 
 #include "lwip/etharp.h"
 #include "lwip/inet_chksum.h"

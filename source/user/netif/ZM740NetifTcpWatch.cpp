@@ -7,7 +7,6 @@
 
 #include "ZM740NetifHooks.h"
 #include "ZM740LwipCompat.h"
-#include "zm740sock/zm740sock.h"
 #include "ZM740NetifSockCalls.h"
 
 #include "lwip/memp.h"

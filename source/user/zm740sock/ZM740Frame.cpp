@@ -1,4 +1,5 @@
-/* Configuration, initialisation, the main task and the interrupt entries. */
+/* Configuration, initialisation, the main task, the interrupt entries and
+ * addresses. */
 #include "zm740sock/zm740sock.h"
 
 #include "ZM740Deferred.h"
@@ -139,4 +140,19 @@ extern "C" char *ZM740NET_Ntoa(const UINT8 *addr)
   ip4_addr_t aligned;
   ZM740IpFromBytes(&aligned, addr);
   return inet_ntoa(aligned);
+}
+
+extern "C" UINT8 ZM740NET_ResolveHwAddr(const UINT8 *addr)
+{
+  if (addr == nullptr) return NET_ERR_BAD_ARGUMENT;
+  if ((ZM740Inf.Ready & 1) == 0) return NET_ERR_NOT_OPEN;
+  ip4_addr_t address;
+  ZM740IpFromBytes(&address, addr);
+  // 0.0.0.0 counts as a broadcast address to lwIP.
+  if (ip4_addr_isbroadcast(&address, &ZM740NetIf) || ip4_addr_ismulticast(&address)) return NET_ERR_BAD_ARGUMENT;
+  struct eth_addr *hardware;
+  const ip4_addr_t *entry;
+  if (etharp_find_addr(&ZM740NetIf, &address, &hardware, &entry) >= 0) return NET_OK;
+  const err_t result = etharp_request(&ZM740NetIf, &address);
+  return result == ERR_OK ? UINT8(NET_ERR_SEND_FAILED) : ZM740LwipResult(result);
 }

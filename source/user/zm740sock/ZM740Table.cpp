@@ -58,6 +58,7 @@ UINT8 OpenUdp(ZM740SocketRecord *slot, ZM740SocketRecord *tmpl, void **block)
     return ZM740LwipResult(result);
   }
   udp_recv(pcb, SocketUdpReceive, slot);
+  tmpl->LocalPort = pcb->local_port;  // lwIP's choice when 0 was asked
   *block = pcb;
   return NET_OK;
 }
@@ -79,6 +80,7 @@ UINT8 OpenTcp(ZM740SocketRecord *slot, ZM740SocketRecord *tmpl, void **block)
   ZM740NetifWatchTcp(pcb);
   tcp_arg(pcb, slot);
   tcp_err(pcb, ZM740TCPError);
+  tmpl->LocalPort = pcb->local_port;  // lwIP's choice when 0 was asked
   tmpl->AltPcb = pcb;
   *block = pcb;
   return NET_OK;

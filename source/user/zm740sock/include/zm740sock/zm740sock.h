@@ -158,14 +158,26 @@ UINT8 ZM740NET_Aton(const char *text, UINT8 *addr);
 /* The dotted text of 4 address bytes, in one static buffer that the next call
  * overwrites. Main loop. */
 char *ZM740NET_Ntoa(const UINT8 *addr);
+/* Whether the interface knows the hardware address of `addr` (4 address
+ * bytes, any alignment, of a host on the link such as the gateway: asked as
+ * given, not routed), and an ARP request for it when not. NET_OK known,
+ * nothing sent; NET_ERR_SEND_FAILED not yet, a request sent (the answer is
+ * taken in by the main task: a later call finds it); lwIP's error (0x10 + k)
+ * when the request could not go; 0x1A for a null `addr` or one that has no
+ * hardware address (0.0.0.0, a broadcast or multicast address), nothing
+ * sent; NET_ERR_NOT_OPEN before ZM740NET_Init. Main loop. */
+UINT8 ZM740NET_ResolveHwAddr(const UINT8 *addr);
 
 /* --- Socket table --- */
 
 /* Takes the lowest free slot for a socket made from `tmpl` (Protocol,
  * addresses, ports, ring, EventHandler) and writes its index to *id (0 when
  * none is free). Writes ConnPcb, State (and AltPcb for TCP) into `tmpl` too.
- * NET_OK; NET_ERR_NO_FREE_SOCKET; NET_ERR_BAD_PROTOCOL; NET_ERR_NO_MEMORY;
- * lwIP's bind error (0x10 + k). On failure no slot is taken. Main loop. */
+ * A TCP or UDP LocalPort of 0 takes a free port of lwIP's choosing: the
+ * slot's LocalPort and `tmpl`'s then hold it (raw: LocalPort is the IP
+ * protocol, as given). NET_OK; NET_ERR_NO_FREE_SOCKET; NET_ERR_BAD_PROTOCOL;
+ * NET_ERR_NO_MEMORY; lwIP's bind error (0x10 + k). On failure no slot is
+ * taken. Main loop. */
 UINT8 ZM740NET_SocketCreat(UINT8 *id, ZM740SocketRecord *tmpl);
 /* Frees the slot at once. UDP and raw: the rest of the record stays. TCP
  * `mode`: 0 ends in order (what the peer still sends is acknowledged and
@@ -189,11 +201,6 @@ void ZM740IPClose(void);
 /* 1 when a slot names TCP block `pcb`: *found = its index, or index + 0x80
  * when named only as AltPcb. 0 when none does. ("File" as shipped.) */
 UINT8 ZM740FileCorrectTCBPcb(const void *pcb, UINT8 *found);
-/* The interface layer's report that lwIP frees `pcb`: the slot naming it is
- * cleared and gets SINT_DISCONNECT (ended in LAST-ACK or TIME-WAIT) or
- * SINT_TIMEOUT (a peer's reset in any state, or any other end); a listening
- * block frees its slot silently. */
-void LwipRemoveTcpPcb(void *pcb);
 
 /* --- TCP connections --- */
 
@@ -206,12 +213,12 @@ void LwipRemoveTcpPcb(void *pcb);
 UINT8 ZM740NET_SocketConnect(UINT8 index);
 /* Makes the fresh TCP socket of slot `index` listen on LocalPort: ConnPcb
  * null, AltPcb the listening block. Each connection then takes the lowest
- * free slot with SINT_CONNECT and no ring (it announces a zero window until
- * ZM740NET_ModifyRecvBuf gives one); the slot keeps its EventHandler and
- * any bits its previous socket left unread (read a freed slot's bits before
- * it can be taken). With no free slot the connection is reset. NET_OK;
- * 0x1A; NET_ERR_NOT_OPEN (not fresh); NET_ERR_NO_MEMORY, the socket left as
- * it was. Main loop. */
+ * free slot with SINT_CONNECT, the listener's LocalPort and no ring (it
+ * announces a zero window until ZM740NET_ModifyRecvBuf gives one); the slot
+ * keeps its EventHandler and any bits its previous socket left unread (read
+ * a freed slot's bits before it can be taken). With no free slot the
+ * connection is reset. NET_OK; 0x1A; NET_ERR_NOT_OPEN (not fresh);
+ * NET_ERR_NO_MEMORY, the socket left as it was. Main loop. */
 UINT8 ZM740NET_SocketListen(UINT8 index);
 /* Ends our side in order (FIN); the peer's reply still reaches the ring. The
  * slot stays open until lwIP removes the block: SINT_DISCONNECT, or
@@ -277,12 +284,6 @@ UINT8 ZM740NET_QueryGlobalInt(void);
 /* As ZM740NET_QueryGlobalInt, then clears the bits it returned (a PHY change
  * raised meanwhile stays). Main loop. */
 UINT8 ZM740NET_GetGlobalInt(void);
-/* Interface layer: an unreachable report into UnreachArg1-4 and GINT_UNREACH. */
-void LwipUnreachPort(UINT32 a1, UINT32 a2, UINT32 a3, UINT32 a4);
-/* Interface layer: the UDP or raw send under way has an unresolved next hop. */
-void LwipArpCheck(void);
-/* Interface layer: PingEnable, 0 = echo requests go unanswered. */
-UINT8 QueryPingEnable(void);
 
 /* --- Sending --- */
 /* *len in: bytes to send; out: bytes accepted. With MODE_PERSISTENT_SEND a
