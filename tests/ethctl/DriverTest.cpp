@@ -232,8 +232,8 @@ TEST_F(DriverBench, AGivenBackDescriptorIsTheMacsAgainAndRxCurFollowsItsNext)
 {
   Open();
   const std::vector<std::uint8_t> frame = Frame(60);
-  board->mac.Receive(frame.data(), frame.size(), 1u << 18);
-  board->mac.Service();
+  models->mac.Receive(frame.data(), frame.size(), 1u << 18);
+  models->mac.Service();
   ASSERT_EQ(Word(RxDescriptor(), ETHCTL_DES_STATUS) & RXD_OWN, 0u);
   const std::uint32_t next = Word(RxDescriptor(), ETHCTL_DES_NEXT);
   *EthctlDes(RxDescriptor(), ETHCTL_DES_NEXT) = RxDescriptor() + ETHCTL_DES_SIZE;  // a ring of one: its next made apart
