@@ -119,21 +119,21 @@ TEST(ParseHexFile, AFileShorterThanItsSizeFailsAsARead) {
 class EndlessFile final : public File {
 public:
     EndlessFile(char fill, uint64_t size) : fill_(fill), size_(size) {}
-    bool Size(uint64_t& size) override {
+    FileError Size(uint64_t& size) override {
         size = size_;
-        return true;
+        return {};
     }
-    bool Read(void* buffer, size_t count, size_t& done) override {
+    FileError Read(void* buffer, size_t count, size_t& done) override {
         done = static_cast<size_t>(std::min<uint64_t>(count, size_ - read_));
         std::memset(buffer, fill_, done);
         read_ += done;
-        return true;
+        return {};
     }
-    bool Write(const void*, size_t, size_t& done) override {
+    FileError Write(const void*, size_t, size_t& done) override {
         done = 0;
-        return false;
+        return {FileErrorKind::WriteFailed};
     }
-    bool Truncate() override { return false; }
+    FileError Truncate() override { return {FileErrorKind::WriteFailed}; }
     uint64_t read_ = 0;
 
 private:

@@ -76,12 +76,12 @@ public:
     explicit ModeFaultFileSystem(MemoryFileSystem& files) : files_(files) {}
     void FailOpen(const std::string& path, OpenMode mode) { failing_.insert({path, mode}); }
 
-    FilePtr Open(const std::string& path, OpenMode mode, OpenStatus* status) override {
+    FilePtr Open(const std::string& path, OpenMode mode, FileError* error) override {
         if (failing_.count({path, mode})) {
-            if (status) *status = OpenStatus::Failed;
+            if (error) *error = FileError{FileErrorKind::PermissionDenied};
             return nullptr;
         }
-        return files_.Open(path, mode, status);
+        return files_.Open(path, mode, error);
     }
 
 private:

@@ -184,15 +184,15 @@ void BinExists(MemoryFileSystem& memory) {
 }
 
 const WayOut kWaysOut[] = {
-    {"SourceCannotBeOpened", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).open = true; },
+    {"SourceCannotBeOpened", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).open = {FileErrorKind::PermissionDenied}; },
      {}, [] { return std::vector<std::string>{Format(convert_text::kCannotOpen, kSource)}; }, false, 0, 0, ConversionOutcome::SourceFailed},
     {"SourceMissingIsCreatedEmpty", [](MemoryFileSystem&, ModeFaultFileSystem&) {},
      {}, [] { return std::vector<std::string>{Format(convert_text::kEmptyFile, kSource)}; }, false, 0, 0, ConversionOutcome::SourceFailed},
     {"SourceEmpty", [](MemoryFileSystem& m, ModeFaultFileSystem&) { m.Put(kSource, ""); },
      {}, [] { return std::vector<std::string>{Format(convert_text::kEmptyFile, kSource)}; }, false, 0, 0, ConversionOutcome::SourceFailed},
-    {"ReadFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).read = true; },
+    {"ReadFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).read = {FileErrorKind::ReadFailed}; },
      {}, [] { return std::vector<std::string>{}; }, false, 0, 0, ConversionOutcome::SourceFailed},
-    {"SizeFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).size = true; },
+    {"SizeFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).size = {FileErrorKind::ReadFailed}; },
      {}, [] { return std::vector<std::string>{}; }, false, 0, 0, ConversionOutcome::SourceFailed},
     {"ParseFailsAfterAFirstRecord", [](MemoryFileSystem& m, ModeFaultFileSystem&) { m.Put(kSource, kBrokenHex); },
      {}, [] { return std::vector<std::string>{convert_text::kInvalidHex}; }, false, 0x0200, 0, ConversionOutcome::InvalidHex},
@@ -217,7 +217,7 @@ const WayOut kWaysOut[] = {
     {"ExistsNoKeepsTheOldFile", [](MemoryFileSystem& m, ModeFaultFileSystem&) { BinExists(m); },
      {OverwriteAnswer::No}, [] { return std::vector<std::string>{Format(convert_text::kKeepExisting, kUpperSource)}; },
      true, kStart, kBinSize, ConversionOutcome::KeptExisting},
-    {"WriteFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kBin).write = true; },
+    {"WriteFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kBin).write = {FileErrorKind::WriteFailed}; },
      {}, [] { return std::vector<std::string>{convert_text::kWriteFailed}; }, false, kStart, kBinSize, ConversionOutcome::BinFailed},
     {"ShortWrite", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kBin).writeLimit = 100; },
      {}, [] { return std::vector<std::string>{Format(convert_text::kShortWrite, kBinSize - 100)}; }, false, kStart, kBinSize, ConversionOutcome::BinFailed},

@@ -104,7 +104,7 @@ TEST_F(ImageMergeTest, UnreadableSlotStopsSilently) {
     };
     const Case cases[] = {
         {"shrunk", [](MemoryFileSystem& m, ImageSlot& s) { m.Put(s.binPath, Bytes(s.binSize - 1, 1)); }},
-        {"read fails", [](MemoryFileSystem& m, ImageSlot& s) { m.FaultsFor(s.binPath).read = true; }},
+        {"read fails", [](MemoryFileSystem& m, ImageSlot& s) { m.FaultsFor(s.binPath).read = {FileErrorKind::ReadFailed}; }},
         {"empty path after a cancel", [](MemoryFileSystem&, ImageSlot& s) { s.binPath.clear(); }},
     };
     for (const Case& c : cases) {
@@ -159,7 +159,7 @@ TEST_F(ImageMergeTest, ChosenNameAlwaysGetsBinAppended) {
 
 TEST_F(ImageMergeTest, OutputThatCannotBeCreatedStopsSilently) {
     SetSlot(SlotId::Iap, "IAP.BIN", 0, 0x10, 1);
-    memory.FaultsFor("out.bin").open = true;
+    memory.FaultsFor("out.bin").open = {FileErrorKind::PermissionDenied};
     ExpectSilentStop(Merge(), MergeOutcome::CannotCreate);
 }
 
@@ -168,7 +168,7 @@ TEST_F(ImageMergeTest, ShortOrFailedWriteLogsTheFailureLine) {
     memory.FaultsFor("out.bin").writeLimit = 0xFF;
     EXPECT_EQ(Merge().outcome, MergeOutcome::WriteFailed);
     memory.FaultsFor("out.bin") = MemoryFileSystem::Faults{};
-    memory.FaultsFor("out.bin").write = true;
+    memory.FaultsFor("out.bin").write = {FileErrorKind::WriteFailed};
     EXPECT_EQ(Merge().outcome, MergeOutcome::WriteFailed);
     EXPECT_EQ(window.Messages(), (std::vector<std::string>{"合并文件失败!", "合并文件失败!"}));
     EXPECT_EQ(memory.OpenFiles(), 0);

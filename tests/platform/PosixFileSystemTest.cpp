@@ -13,20 +13,20 @@ using PosixFileSystemTest = ScratchDirTest;
 TEST_F(PosixFileSystemTest, OpenModesCreateEmptyOrRefuseAsNamed) {
     FileSystem& files = HostFileSystem();
     const std::string absent = (dir_ / "absent.hex").string();
-    OpenStatus status = OpenStatus::Ok;
-    EXPECT_EQ(files.Open(absent, OpenMode::ReadWriteExisting, &status), nullptr);
-    EXPECT_EQ(status, OpenStatus::Failed);
-    EXPECT_EQ(files.Open(absent, OpenMode::ReadExisting, &status), nullptr);
+    FileError error;
+    EXPECT_EQ(files.Open(absent, OpenMode::ReadWriteExisting, &error), nullptr);
+    EXPECT_EQ(error.kind, FileErrorKind::NotFound);
+    EXPECT_EQ(files.Open(absent, OpenMode::ReadExisting, &error), nullptr);
 
     ASSERT_NE(files.Open(absent, OpenMode::ReadOpenAlways), nullptr);
     EXPECT_EQ(ReadText(absent), "");  // created empty
 
     WriteFile(dir_ / "app.bin", "old contents");
     const std::string bin = (dir_ / "app.bin").string();
-    EXPECT_EQ(files.Open(bin, OpenMode::ReadWriteCreateNew, &status), nullptr);
-    EXPECT_EQ(status, OpenStatus::Exists);
-    ASSERT_NE(files.Open(bin, OpenMode::ReadWriteCreateAlways, &status), nullptr);
-    EXPECT_EQ(status, OpenStatus::Ok);
+    EXPECT_EQ(files.Open(bin, OpenMode::ReadWriteCreateNew, &error), nullptr);
+    EXPECT_EQ(error.kind, FileErrorKind::Exists);
+    ASSERT_NE(files.Open(bin, OpenMode::ReadWriteCreateAlways, &error), nullptr);
+    EXPECT_FALSE(error.failed());
     EXPECT_EQ(ReadText(bin), "");
 }
 
@@ -61,18 +61,18 @@ TEST_F(PosixFileSystemTest, OverwriteKeepsTheFileUntilItIsCutToWhatWasWritten) {
     FilePtr file = files.Open(bin, OpenMode::ReadWriteOverwrite);
     ASSERT_NE(file, nullptr);
     size_t done = 0;
-    ASSERT_TRUE(file->Write("new", 3, done));
+    ASSERT_FALSE(file->Write("new", 3, done).failed());
     EXPECT_EQ(ReadText(bin), "new contents, longer than the new") << "written over, not emptied";
-    ASSERT_TRUE(file->Truncate());
+    ASSERT_FALSE(file->Truncate().failed());
     EXPECT_EQ(ReadText(bin), "new");
-    ASSERT_TRUE(file->Write("er bytes", 8, done));
-    ASSERT_TRUE(file->Truncate());
+    ASSERT_FALSE(file->Write("er bytes", 8, done).failed());
+    ASSERT_FALSE(file->Truncate().failed());
     EXPECT_EQ(ReadText(bin), "newer bytes") << "already as long: nothing cut";
 
     const std::string absent = (dir_ / "absent.bin").string();
     FilePtr created = files.Open(absent, OpenMode::ReadWriteOverwrite);
     ASSERT_NE(created, nullptr);
-    EXPECT_TRUE(created->Truncate());
+    EXPECT_FALSE(created->Truncate().failed());
     EXPECT_EQ(ReadText(absent), "");
 }
 

@@ -57,12 +57,12 @@ TEST_F(LoadImageFileTest, MissingFileFailsAndLeavesAnEmptyFileBehind) {
 
 TEST_F(LoadImageFileTest, FileLayerFailuresFailTheLoad) {
     files_.Put("locked.hex", Eof());
-    files_.FaultsFor("locked.hex").open = true;
+    files_.FaultsFor("locked.hex").open = {FileErrorKind::PermissionDenied};
     EXPECT_FALSE(Load("locked.hex"));
     EXPECT_EQ(failure_.error, LoadError::CannotOpen);
 
     files_.Put("bad.hex", Eof());
-    files_.FaultsFor("bad.hex").read = true;
+    files_.FaultsFor("bad.hex").read = {FileErrorKind::ReadFailed};
     EXPECT_FALSE(Load("bad.hex"));
     EXPECT_EQ(failure_.error, LoadError::ReadFailed);
 }

@@ -103,13 +103,13 @@ TEST_F(ConvertTest, LoadFailuresWriteNoOutput) {
 
 TEST_F(ConvertTest, OutputThatCannotBeCreated) {
     files_.Put("app.bin", Bytes{1});
-    files_.FaultsFor("app.bin.bin").open = true;
+    files_.FaultsFor("app.bin.bin").open = {FileErrorKind::PermissionDenied};
     EXPECT_STREQ(Convert("app.bin"), "创建转换文件失败!");
 }
 
 TEST_F(ConvertTest, FailedOrShortWriteIsReportedAndTheFileLeftAsWritten) {
     files_.Put("app.bin", Bytes(100, 1));
-    files_.FaultsFor("app.bin.bin").write = true;
+    files_.FaultsFor("app.bin.bin").write = {FileErrorKind::WriteFailed};
     EXPECT_STREQ(Convert("app.bin"), "写文件失败!");
     EXPECT_TRUE(files_.Contents("app.bin.bin").empty());
 
@@ -127,7 +127,7 @@ TEST_F(ConvertTest, AnOldLongerOutputKeepsNothingBeyondWhatWasWritten) {
     EXPECT_EQ(files_.Contents("app.bin.bin"), Concat(Header(1, 0, 100, 100), Bytes(34, 1)));
 
     files_.FaultsFor("app.bin.bin") = {};
-    files_.FaultsFor("app.bin.bin").truncate = true;
+    files_.FaultsFor("app.bin.bin").truncate = {FileErrorKind::WriteFailed};
     files_.Put("app.bin.bin", Bytes(5000, 0xEE));
     EXPECT_STREQ(Convert("app.bin"), upgen_status::kWriteFailed) << "an output that cannot be cut to length";
 }
