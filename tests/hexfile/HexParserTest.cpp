@@ -102,7 +102,7 @@ TEST_P(ParseHexFailures, FailWithTheirReason) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, ParseHexFailures,
     testing::Values(
-        FailureCase{"LineFeedOnly", Record(0, 0, {1, 2}, "\n") + Eof(), HexError::BadStartCode},
+        FailureCase{"LineFeedOnly", Record(0, 0, {1, 2}, "\n") + Eof(), HexError::BareLineFeed},
         FailureCase{"BlankLineBetweenRecords", Data(0, {1}) + "\r\n" + Eof(), HexError::BadStartCode},
         FailureCase{"LeadingSpace", " " + Eof(), HexError::BadStartCode},
         FailureCase{"WrongChecksum", ":0100000001FF\r\n" + Eof(), HexError::BadChecksum},
