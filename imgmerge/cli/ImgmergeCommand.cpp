@@ -1,4 +1,6 @@
 // imgmerge: the image assembler's picks and merge button, for build pipelines.
+#include "ImgmergeCommand.h"
+
 #include <getopt.h>
 #include <sys/stat.h>
 
@@ -14,7 +16,6 @@
 #include "imgmerge/HexToBin.h"
 #include "imgmerge/ImageMerge.h"
 #include "imgmerge/Log.h"
-#include "platform/FileSystem.h"
 
 namespace {
 
@@ -68,10 +69,16 @@ std::string Hex32(uint32_t value) {
 // One pick of the dialog: converts, prints the info line, keeps the result in the slot.
 bool ConvertSlot(const ConverterEnvironment& environment, bool merge,
                  SlotId id, const std::string& path, ImageSlot& slot) {
-    // The dialog would create an empty file under a mistyped name; a pipeline must not.
-    if (!InputExists("imgmerge", path)) return false;
+    // The dialog would create an empty file under a mistyped name; a pipeline
+    // must not: the HEX file is opened here, once, and must exist.
+    FileError opened;
+    FilePtr source = environment.files.Open(path, OpenMode::ReadExisting, &opened);
+    if (!source) {
+        ErrorLine("imgmerge: " + path + ": " + opened.Text());
+        return false;
+    }
     std::string pathText = path;  // the converter upper-cases it
-    const BinConversion conversion = ConvertHexToBin(environment, pathText);
+    const BinConversion conversion = ConvertHexToBin(environment, std::move(source), pathText);
     std::printf("%s: StartAddr=0x%x,BINFileSize=%d\n", SlotName(id), conversion.startAddress,
                 static_cast<int>(conversion.binSize));
     slot = ImageSlot{conversion.binPath, conversion.startAddress, conversion.binSize};
@@ -86,21 +93,16 @@ bool ConvertSlot(const ConverterEnvironment& environment, bool merge,
     case ConversionOutcome::Cancelled:
         ErrorLine("imgmerge: " + binPath + ": exists already; conversion cancelled");
         break;
-    case ConversionOutcome::InvalidHex: {
-        std::string line = failure.error == HexError::BadStartCode ? BareLineFeedDiagnostic(path, failure.where.line)
-                                                                   : std::string();
-        if (line.empty())
-            line = path + ":" + std::to_string(failure.where.line) + ":" + std::to_string(failure.where.column) +
-                   ": " + HexErrorText(failure.error);
-        ErrorLine(line);
+    case ConversionOutcome::InvalidHex:
+        ErrorLine(path + ":" + std::to_string(failure.where.line) + ":" + std::to_string(failure.where.column) + ": " +
+                  HexErrorText(failure.error));
         break;
-    }
     case ConversionOutcome::BinFailed:
-        ErrorLine(WithReason("imgmerge: " + binPath + ": cannot write the BIN file", WriteFailureReason(binPath)));
+        ErrorLine(WithReason("imgmerge: " + binPath + ": cannot write the BIN file", conversion.fileError));
         break;
     case ConversionOutcome::SourceFailed:
     case ConversionOutcome::TooLarge:
-        ErrorLine(WithReason("imgmerge: " + path + ": not converted (see the log above)", ReadFailureReason(path)));
+        ErrorLine(WithReason("imgmerge: " + path + ": not converted (see the log above)", conversion.fileError));
         break;
     }
     std::fflush(stdout);
@@ -147,7 +149,7 @@ int Merge(const MergeEnvironment& environment, const ImageSlots& slots) {
     switch (report.outcome) {
     case MergeOutcome::Merged: PrintMap(slots, report.outputPath); return kExitOk;
     case MergeOutcome::WriteFailed:
-        ErrorLine(WithReason("imgmerge: " + report.outputPath + ": cannot write", WriteFailureReason(report.outputPath)));
+        ErrorLine(WithReason("imgmerge: " + report.outputPath + ": cannot write", report.fileError));
         break;
     case MergeOutcome::NothingToMerge: ErrorLine("imgmerge: nothing to merge"); break;
     case MergeOutcome::NoMemory: ErrorLine("imgmerge: out of memory"); break;
@@ -155,12 +157,12 @@ int Merge(const MergeEnvironment& environment, const ImageSlots& slots) {
         const ImageSlot& slot = SlotOf(slots, report.slot);
         ErrorLine(WithReason("imgmerge: " + slot.binPath + ": cannot read " + std::to_string(slot.binSize) +
                                  " bytes of the " + SlotName(report.slot) + " image",
-                             ReadFailureReason(slot.binPath)));
+                             report.fileError));
         break;
     }
     case MergeOutcome::Cancelled: ErrorLine("imgmerge: no output name"); break;
     case MergeOutcome::CannotCreate:
-        ErrorLine(WithReason("imgmerge: " + report.outputPath + ": cannot create", WriteFailureReason(report.outputPath)));
+        ErrorLine(WithReason("imgmerge: " + report.outputPath + ": cannot create", report.fileError));
         break;
     }
     return kExitFailed;
@@ -170,7 +172,7 @@ enum LongOnly { kIap = 256, kUser, kLib, kOut, kBinDir, kOverwrite, kDebug };
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunImgmerge(FileSystem& files, int argc, char** argv) {
     std::string hexPaths[kSlotCount];
     bool given[kSlotCount] = {};
     std::string outName;
@@ -192,6 +194,7 @@ int main(int argc, char** argv) {
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0}};
     opterr = 0;
+    optind = 0;  // a fresh scan, for a caller that runs the command more than once
     for (int option; (option = getopt_long(argc, argv, ":hV", kOptions, nullptr)) != -1;) {
         switch (option) {
         case 'h': std::fputs(kUsage, stdout); return kExitOk;
@@ -241,7 +244,7 @@ int main(int argc, char** argv) {
     Log log(clock, debug ? &debugOutput : nullptr);
     log.SetWindow(&window);
     TerminalOverwriteQuestion overwrite(policy);
-    const ConverterEnvironment converter{HostFileSystem(), log, overwrite, PathStyle::Posix, binFolder};
+    const ConverterEnvironment converter{files, log, overwrite, PathStyle::Posix, binFolder};
 
     ImageSlots slots;
     bool converted = true;
@@ -257,5 +260,5 @@ int main(int argc, char** argv) {
     if (!merge) return kExitOk;
 
     FixedSaveName saveName(outName);
-    return Merge(MergeEnvironment{HostFileSystem(), log, saveName, true}, slots);
+    return Merge(MergeEnvironment{files, log, saveName, true}, slots);
 }

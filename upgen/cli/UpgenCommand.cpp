@@ -1,16 +1,13 @@
 // upgen: the convert command of the packer's dialog, for build pipelines.
+#include "UpgenCommand.h"
+
 #include <getopt.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 #include "cli/CommandLine.h"
-#include "platform/FileSystem.h"
 #include "upgen/ImageVerifier.h"
 #include "upgen/UpgradeImage.h"
 
@@ -40,29 +37,24 @@ bool ParseDigit(const char* text, uint8_t& digit) {
     return true;
 }
 
-std::string DescribeFailure(const std::string& path, const LoadFailure& load) {
-    if (load.error == LoadError::BadHex && load.hex.error == HexError::BadStartCode) {
-        const std::string lineFeeds = BareLineFeedDiagnostic(path, load.where.line);
-        if (!lineFeeds.empty()) return lineFeeds;
+int Convert(FileSystem& files, const std::string& path, const std::string& output, uint8_t major, uint8_t minor) {
+    // The dialog would create an empty file under a mistyped name; a pipeline
+    // must not: the input is opened here, once, and must exist.
+    FileError opened;
+    FilePtr input = files.Open(path, OpenMode::ReadExisting, &opened);
+    if (!input) {
+        ErrorLine("upgen: " + path + ": " + opened.Text());
+        return kExitFailed;
     }
-    if (load.error == LoadError::CannotOpen || load.error == LoadError::ReadFailed)
-        return WithReason(DescribeLoadFailure(path, load), ReadFailureReason(path));
-    return DescribeLoadFailure(path, load);
-}
-
-int Convert(const std::string& path, const std::string& output, uint8_t major, uint8_t minor) {
-    // The dialog would create an empty file under a mistyped name; a pipeline must not.
-    if (!InputExists("upgen", path)) return kExitFailed;
     std::printf("%s\n", upgen_status::kStart);
     ConvertDetail detail;
-    const ConvertStatus status = ConvertToUpgradeImage(HostFileSystem(), path, major, minor, &detail, output);
+    const ConvertStatus status = ConvertToUpgradeImage(files, std::move(input), path, major, minor, &detail, output);
     if (status != ConvertStatus::Converted) {
         ErrorLine(ConvertStatusText(status));
         if (detail.load.error != LoadError::None)
-            ErrorLine(DescribeFailure(path, detail.load));
+            ErrorLine(DescribeLoadFailure(path, detail.load));
         else if (!detail.outputPath.empty())
-            ErrorLine(WithReason(detail.outputPath + ": cannot write the upgrade image",
-                                 WriteFailureReason(detail.outputPath)));
+            ErrorLine(WithReason(detail.outputPath + ": cannot write the upgrade image", detail.output));
         return kExitFailed;
     }
     std::printf("%s\n", ConvertStatusText(status));
@@ -71,14 +63,22 @@ int Convert(const std::string& path, const std::string& output, uint8_t major, u
     return kExitOk;
 }
 
-int Verify(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ErrorLine(WithReason("upgen: " + path + ": cannot open", ReadFailureReason(path)));
+int Verify(FileSystem& files, const std::string& path) {
+    FileError error;
+    FilePtr file = files.Open(path, OpenMode::ReadExisting, &error);
+    if (!file) {
+        ErrorLine("upgen: " + path + ": cannot open: " + error.Text());
         return kExitFailed;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const VerifyReport report = VerifyUpgradeImage(bytes.data(), bytes.size());
+    uint64_t size = 0;
+    error = file->Size(size);
+    if (!error.failed() && static_cast<size_t>(size) != size) error = FileError{FileErrorKind::Other, "File too large"};
+    const ByteBuffer bytes = error.failed() ? ByteBuffer() : file->ReadAll(static_cast<size_t>(size), &error);
+    if (!bytes) {
+        ErrorLine(error.failed() ? "upgen: " + path + ": cannot read: " + error.Text() : "upgen: out of memory");
+        return kExitFailed;
+    }
+    const VerifyReport report = VerifyUpgradeImage(bytes.data(), static_cast<size_t>(size));
     if (!report.ok) {
         size_t start = 0;
         for (size_t end; (end = report.problems.find('\n', start)) != std::string::npos; start = end + 1)
@@ -94,7 +94,7 @@ enum LongOnly { kMajor = 256, kMinor, kVerify };
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunUpgen(FileSystem& files, int argc, char** argv) {
     uint8_t major = 1;
     uint8_t minor = 0;
     std::string output;
@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
         {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0}};
     opterr = 0;
+    optind = 0;  // a fresh scan, for a caller that runs the command more than once
     for (int option; (option = getopt_long(argc, argv, ":o:hV", kOptions, nullptr)) != -1;) {
         switch (option) {
         case 'h': std::fputs(kUsage, stdout); return kExitOk;
@@ -130,12 +131,12 @@ int main(int argc, char** argv) {
                          (optopt ? std::string("-") + static_cast<char>(optopt) : std::string(argv[optind - 1])));
         }
     }
-    const int files = argc - optind;
+    const int operands = argc - optind;
     if (verify) {
-        if (files != 0 || !output.empty()) return Usage("--verify takes no other file");
-        return Verify(verifyPath);
+        if (operands != 0 || !output.empty()) return Usage("--verify takes no other file");
+        return Verify(files, verifyPath);
     }
-    if (files == 0) return Usage("no file given");
-    if (files > 1) return Usage("more than one file given");
-    return Convert(argv[optind], output, major, minor);
+    if (operands == 0) return Usage("no file given");
+    if (operands > 1) return Usage("more than one file given");
+    return Convert(files, argv[optind], output, major, minor);
 }
