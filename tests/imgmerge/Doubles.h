@@ -2,7 +2,7 @@
 #pragma once
 
 #include <deque>
-#include <set>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,11 +74,14 @@ public:
 class ModeFaultFileSystem final : public FileSystem {
 public:
     explicit ModeFaultFileSystem(MemoryFileSystem& files) : files_(files) {}
-    void FailOpen(const std::string& path, OpenMode mode) { failing_.insert({path, mode}); }
+    void FailOpen(const std::string& path, OpenMode mode, FileError why = {FileErrorKind::PermissionDenied}) {
+        failing_[{path, mode}] = std::move(why);
+    }
 
     FilePtr Open(const std::string& path, OpenMode mode, FileError* error) override {
-        if (failing_.count({path, mode})) {
-            if (error) *error = FileError{FileErrorKind::PermissionDenied};
+        const auto failing = failing_.find({path, mode});
+        if (failing != failing_.end()) {
+            if (error) *error = failing->second;
             return nullptr;
         }
         return files_.Open(path, mode, error);
@@ -86,5 +89,5 @@ public:
 
 private:
     MemoryFileSystem& files_;
-    std::set<std::pair<std::string, OpenMode>> failing_;
+    std::map<std::pair<std::string, OpenMode>, FileError> failing_;
 };

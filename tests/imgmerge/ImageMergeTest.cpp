@@ -118,6 +118,58 @@ TEST_F(ImageMergeTest, UnreadableSlotStopsSilently) {
     }
 }
 
+TEST_F(ImageMergeTest, AnUnreadableSlotsReasonIsReported) {
+    struct Case {
+        const char* name;
+        void (*spoil)(MemoryFileSystem&, ImageSlot&);
+        FileErrorKind kind;
+    };
+    const Case cases[] = {
+        {"shrunk", [](MemoryFileSystem& m, ImageSlot& s) { m.Put(s.binPath, Bytes(s.binSize - 1, 1)); },
+         FileErrorKind::ShortRead},
+        {"read fails", [](MemoryFileSystem& m, ImageSlot& s) { m.FaultsFor(s.binPath).read = {FileErrorKind::ReadFailed}; },
+         FileErrorKind::ReadFailed},
+        {"locked", [](MemoryFileSystem& m, ImageSlot& s) { m.FaultsFor(s.binPath).open = {FileErrorKind::PermissionDenied}; },
+         FileErrorKind::PermissionDenied},
+        {"deleted", [](MemoryFileSystem&, ImageSlot& s) { s.binPath = "GONE.BIN"; }, FileErrorKind::NotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory.FaultsFor("USER.BIN") = MemoryFileSystem::Faults{};
+        SetSlot(SlotId::User, "USER.BIN", 0x100, 0x200, 2);
+        c.spoil(memory, SlotOf(slots, SlotId::User));
+        const MergeReport report = Merge();
+        EXPECT_EQ(report.outcome, MergeOutcome::SlotUnreadable);
+        EXPECT_EQ(report.slot, SlotId::User);
+        EXPECT_EQ(report.fileError.kind, c.kind);
+    }
+}
+
+TEST_F(ImageMergeTest, TheOutputsReasonIsReported) {
+    SetSlot(SlotId::Iap, "IAP.BIN", 0, 0x100, 1);
+    memory.FaultsFor("out.bin").open = {FileErrorKind::IsDirectory};
+    MergeReport report = Merge();
+    EXPECT_EQ(report.outcome, MergeOutcome::CannotCreate);
+    EXPECT_EQ(report.fileError.kind, FileErrorKind::IsDirectory);
+
+    memory.FaultsFor("out.bin") = MemoryFileSystem::Faults{};
+    memory.FaultsFor("out.bin").writeLimit = 0x10;
+    report = Merge();
+    EXPECT_EQ(report.outcome, MergeOutcome::WriteFailed);
+    EXPECT_EQ(report.fileError.kind, FileErrorKind::ShortWrite);
+
+    memory.FaultsFor("out.bin") = MemoryFileSystem::Faults{};
+    memory.FaultsFor("out.bin").truncate = {FileErrorKind::WriteFailed, "Input/output error"};
+    report = Merge();
+    EXPECT_EQ(report.outcome, MergeOutcome::WriteFailed);
+    EXPECT_EQ(report.fileError.Text(), "Input/output error");
+
+    memory.FaultsFor("out.bin") = MemoryFileSystem::Faults{};
+    report = Merge();
+    EXPECT_EQ(report.outcome, MergeOutcome::Merged);
+    EXPECT_FALSE(report.fileError.failed());
+}
+
 TEST_F(ImageMergeTest, DeletedBinFileStopsSilentlyAndIsNotRecreated) {
     SlotOf(slots, SlotId::Lib) = ImageSlot{"LIB.BIN", 0, 0x100};
     ExpectSilentStop(Merge(), MergeOutcome::SlotUnreadable);

@@ -119,6 +119,46 @@ TEST_F(ConvertTest, FailedOrShortWriteIsReportedAndTheFileLeftAsWritten) {
     EXPECT_EQ(files_.Contents("app.bin.bin").size(), 50u);
 }
 
+TEST_F(ConvertTest, TheOutputsReasonIsKept) {
+    struct Case {
+        const char* name;
+        void (*fault)(MemoryFileSystem::Faults&);
+        ConvertStatus status;
+        FileErrorKind kind;
+    };
+    const Case cases[] = {
+        {"open", [](MemoryFileSystem::Faults& f) { f.open = {FileErrorKind::NotFound}; }, ConvertStatus::CreateFailed,
+         FileErrorKind::NotFound},
+        {"write", [](MemoryFileSystem::Faults& f) { f.write = {FileErrorKind::WriteFailed}; },
+         ConvertStatus::WriteFailed, FileErrorKind::WriteFailed},
+        {"short write", [](MemoryFileSystem::Faults& f) { f.writeLimit = 3; }, ConvertStatus::WriteFailed,
+         FileErrorKind::ShortWrite},
+        {"cut", [](MemoryFileSystem::Faults& f) { f.truncate = {FileErrorKind::PermissionDenied}; },
+         ConvertStatus::WriteFailed, FileErrorKind::PermissionDenied},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem files;
+        files.Put("app.bin", Bytes{1});
+        c.fault(files.FaultsFor("app.bin.bin"));
+        ConvertDetail detail;
+        EXPECT_EQ(ConvertToUpgradeImage(files, "app.bin", 1, 0, &detail), c.status) << c.name;
+        EXPECT_EQ(detail.output.kind, c.kind) << c.name;
+        EXPECT_EQ(detail.outputPath, "app.bin.bin") << c.name;
+    }
+    ConvertDetail converted;
+    files_.Put("app.bin", Bytes{1});
+    EXPECT_EQ(ConvertToUpgradeImage(files_, "app.bin", 1, 0, &converted), ConvertStatus::Converted);
+    EXPECT_FALSE(converted.output.failed());
+}
+
+TEST_F(ConvertTest, AnInputTheCallerOpenedIsConvertedAndClosed) {
+    files_.Put("app.bin", Bytes{1, 2, 3, 4, 5});
+    FilePtr input = files_.Open("app.bin", OpenMode::ReadExisting, nullptr);
+    EXPECT_EQ(ConvertToUpgradeImage(files_, std::move(input), "app.bin", 2, 9, &detail_), ConvertStatus::Converted);
+    EXPECT_EQ(files_.OpenFiles(), 0);
+    EXPECT_EQ(files_.Contents("app.bin.bin"), Concat(Header(2, 9, 8, 15), {1, 2, 3, 4, 5, 0, 0, 0}));
+}
+
 TEST_F(ConvertTest, AnOldLongerOutputKeepsNothingBeyondWhatWasWritten) {
     files_.Put("app.bin", Bytes(100, 1));
     files_.Put("app.bin.bin", Bytes(5000, 0xEE));
