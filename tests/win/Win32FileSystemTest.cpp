@@ -99,6 +99,33 @@ void CheckOpenModes(const std::wstring& folder) {
     Check(ReadThrough(fresh).empty(), "empty");
 }
 
+// Each failure says why at the first look, in the system's words where it has any.
+void CheckReasons(const std::wstring& folder) {
+    FileError error;
+    Check(!files.Open(Utf8Path(folder), OpenMode::ReadExisting, &error) && error.kind == FileErrorKind::IsDirectory,
+          "a folder's name does not open for reading: is a directory");
+    Check(!files.Open(Utf8Path(folder), OpenMode::ReadWriteOverwrite, &error) &&
+              error.kind == FileErrorKind::IsDirectory,
+          "nor for writing");
+    Check(!files.Open(Utf8Path(JoinPath(JoinPath(folder, L"无此目录"), L"x.bin")), OpenMode::ReadWriteOverwrite,
+                      &error) &&
+              error.kind == FileErrorKind::NotFound && !error.systemText.empty(),
+          "a file in an absent folder cannot be created: not found, in the system's words");
+
+    const std::string ten = Utf8Path(JoinPath(folder, L"ten.bin"));
+    WriteThrough(ten, "0123456789");
+    FilePtr file = files.Open(ten, OpenMode::ReadExisting, &error);
+    Check(file && !file->ReadAll(11, &error) && error.kind == FileErrorKind::ShortRead,
+          "reading past the end is a short read");
+    file.reset();
+    // Windows refuses a second writer of a file opened without write sharing.
+    FilePtr holder = files.Open(ten, OpenMode::ReadWriteExisting, &error);
+    Check(holder && !error.failed(), "a file held open for writing");
+    const bool refused = !files.Open(ten, OpenMode::ReadWriteExisting, &error);
+    Check(refused && error.failed() && !error.systemText.empty(),
+          "a second writer is refused, in the system's words: " + error.Text());
+}
+
 void CheckBadNames() {
     FileError status;
     Check(!files.Open("", OpenMode::ReadOpenAlways, &status) && status.kind == FileErrorKind::BadName,
@@ -114,6 +141,7 @@ int wmain() {
     CheckNamesOutsideTheCodePage(folder);
     CheckLongNames(folder);
     CheckOpenModes(folder);
+    CheckReasons(folder);
     CheckBadNames();
     return Finish();
 }
