@@ -57,12 +57,13 @@ HexFileResult ParseHexFile(File& file, uint64_t size, uint8_t* area, const HexLa
 
     for (;;) {
         const size_t want = static_cast<size_t>(left < kPieceSize - held ? left : kPieceSize - held);
-        size_t got = 0;
-        if (want && !file.Read(piece + held, want, got)) return out;
         // A file that ends early (shortened meanwhile) fails like a failed read.
-        if (got != want) return out;
-        left -= got;
-        held += got;
+        if (want) {
+            out.readError = file.ReadExactly(piece + held, want);
+            if (out.readError.failed()) return out;
+        }
+        left -= want;
+        held += want;
         const bool last = left == 0;
         const size_t pieceStart = state.textOffset;
         const size_t used = ParseHexPiece(piece, held, last, area, layout, state);

@@ -122,7 +122,7 @@ size_t ParseHexPiece(const char* text, size_t length, bool last, uint8_t* area, 
 
     uint16_t upperLinear = state.upperLinear;
     uint16_t segment = state.segment;
-    size_t pos = 0;
+    size_t pos = state.lineEndKept;
     // Record bytes after the length: address (2), type, data, checksum.
     uint8_t record[3 + kMaxData + 1];
 
@@ -131,11 +131,18 @@ size_t ParseHexPiece(const char* text, size_t length, bool last, uint8_t* area, 
         if (!last && length - pos < kLongestAdvance) {
             state.upperLinear = upperLinear;
             state.segment = segment;
-            state.textOffset += pos;
-            return pos;
+            // Past the first record pos is at least one advance on: keep its line end.
+            state.lineEndKept = pos >= kLineEnd ? kLineEnd : 0;
+            const size_t used = pos - state.lineEndKept;
+            state.textOffset += used;
+            return used;
         }
         if (pos > length || length - pos < 2) return fail(HexError::NoEndRecord, std::min(pos, length), 0);
-        if (text[pos] != ':') return fail(HexError::BadStartCode, pos, 0);
+        if (text[pos] != ':') {
+            // The advance took a LF and the next line's ':' for a CR LF.
+            if (pos >= kLineEnd && text[pos - kLineEnd] == '\n') return fail(HexError::BareLineFeed, pos - kLineEnd, 0);
+            return fail(HexError::BadStartCode, pos, 0);
+        }
         if (length - pos < kHeadChars) return fail(HexError::TruncatedRecord, pos, 0);
 
         unsigned sum = 0;
@@ -208,6 +215,9 @@ const char* HexErrorText(HexError error) {
     switch (error) {
     case HexError::None: return "no error";
     case HexError::BadStartCode: return "expected ':' at the start of a record";
+    case HexError::BareLineFeed:
+        return "records must end in CR LF and this file uses LF line ends; convert it with unix2dos"
+               " (or export it again with CR LF line ends)";
     case HexError::BadHexDigit: return "not a pair of hexadecimal digits";
     case HexError::TruncatedRecord: return "record runs past the end of the file";
     case HexError::BadChecksum: return "checksum mismatch";

@@ -24,6 +24,11 @@ bool Fail(LoadFailure* failure, LoadError error) {
     return false;
 }
 
+bool FailFile(LoadFailure* failure, LoadError error, FileError why) {
+    if (failure) failure->file = std::move(why);
+    return Fail(failure, error);
+}
+
 }  // namespace
 
 ImageFormat FormatFromPath(const std::string& path) {
@@ -45,11 +50,15 @@ bool ParseHexImage(const char* text, size_t length, uint8_t* area, uint32_t& ima
 
 bool LoadImageFile(FileSystem& files, const std::string& path, uint8_t* area, uint32_t& imageLength,
                    LoadFailure* failure) {
-    FilePtr file = files.Open(path, OpenMode::ReadOpenAlways);
-    if (!file) return Fail(failure, LoadError::CannotOpen);
+    FileError opened;
+    FilePtr file = files.Open(path, OpenMode::ReadOpenAlways, &opened);
+    if (!file) return FailFile(failure, LoadError::CannotOpen, std::move(opened));
+    return LoadImageFile(*file, path, area, imageLength, failure);
+}
 
+bool LoadImageFile(File& file, const std::string& path, uint8_t* area, uint32_t& imageLength, LoadFailure* failure) {
     uint64_t size = 0;
-    if (!file->Size(size)) return Fail(failure, LoadError::ReadFailed);
+    if (FileError sized = file.Size(size); sized.failed()) return FailFile(failure, LoadError::ReadFailed, sized);
     if (size == 0) return Fail(failure, LoadError::EmptyFile);
 
     const ImageFormat format = FormatFromPath(path);
@@ -61,8 +70,8 @@ bool LoadImageFile(FileSystem& files, const std::string& path, uint8_t* area, ui
 
     uint32_t length = 0;
     if (format == ImageFormat::Hex) {
-        const HexFileResult hex = ParseHexFile(*file, size, area, kUpgenLayout);
-        if (!hex.readOk) return Fail(failure, LoadError::ReadFailed);
+        const HexFileResult hex = ParseHexFile(file, size, area, kUpgenLayout);
+        if (!hex.readOk) return FailFile(failure, LoadError::ReadFailed, hex.readError);
         if (!hex.hex.ok) {
             if (failure) {
                 failure->hex = hex.hex;
@@ -74,8 +83,8 @@ bool LoadImageFile(FileSystem& files, const std::string& path, uint8_t* area, ui
     } else {
         // Straight into the area: no buffer between.
         const size_t byteCount = static_cast<size_t>(size);
-        size_t done = 0;
-        if (!file->Read(area, byteCount, done) || done != byteCount) return Fail(failure, LoadError::ReadFailed);
+        if (FileError read = file.ReadExactly(area, byteCount); read.failed())
+            return FailFile(failure, LoadError::ReadFailed, read);
         length = static_cast<uint32_t>(byteCount);
     }
 
@@ -85,11 +94,12 @@ bool LoadImageFile(FileSystem& files, const std::string& path, uint8_t* area, ui
 }
 
 std::string DescribeLoadFailure(const std::string& path, const LoadFailure& failure) {
+    const std::string reason = failure.file.failed() ? ": " + failure.file.Text() : std::string();
     switch (failure.error) {
     case LoadError::None: return path + ": no error";
-    case LoadError::CannotOpen: return path + ": cannot open the file";
+    case LoadError::CannotOpen: return path + ": cannot open the file" + reason;
     case LoadError::EmptyFile: return path + ": the file is empty";
-    case LoadError::ReadFailed: return path + ": cannot read the file";
+    case LoadError::ReadFailed: return path + ": cannot read the file" + reason;
     case LoadError::UnknownFormat: return path + ": the file name holds neither .hex nor .bin";
     case LoadError::BinTooLarge:
         return path + ": BIN file of " + std::to_string(failure.fileSize) + " bytes exceeds the " +

@@ -57,8 +57,11 @@ const char* ConvertStatusText(ConvertStatus status) {
     return upgen_status::kWriteFailed;
 }
 
-ConvertStatus ConvertToUpgradeImage(FileSystem& files, const std::string& pathText, uint8_t major, uint8_t minor,
-                                    ConvertDetail* detail, const std::string& givenOutputPath) {
+namespace {
+
+// The convert command from the load on; input null: open it as the dialog always has.
+ConvertStatus Convert(FileSystem& files, FilePtr input, const std::string& pathText, uint8_t major, uint8_t minor,
+                      ConvertDetail* detail, const std::string& givenOutputPath) {
     const ByteBuffer buffer = ByteBuffer::Allocate(kOutputBufferSize);
     if (!buffer) return ConvertStatus::NoMemory;
     if (pathText.empty()) return ConvertStatus::NoPath;
@@ -66,7 +69,10 @@ ConvertStatus ConvertToUpgradeImage(FileSystem& files, const std::string& pathTe
     uint8_t* const image = buffer.data() + kUpgradeHeaderSize;
     uint32_t length = 0;
     LoadFailure failure;
-    if (!LoadImageFile(files, pathText, image, length, &failure)) {
+    const bool loaded = input ? LoadImageFile(*input, pathText, image, length, &failure)
+                              : LoadImageFile(files, pathText, image, length, &failure);
+    input.reset();
+    if (!loaded) {
         if (detail) detail->load = failure;
         return ConvertStatus::LoadFailed;
     }
@@ -77,13 +83,33 @@ ConvertStatus ConvertToUpgradeImage(FileSystem& files, const std::string& pathTe
         detail->outputPath = outputPath;
         detail->header = ReadUpgradeHeader(buffer.data());
     }
+    auto failed = [&](ConvertStatus status, FileError why) {
+        if (detail) detail->output = std::move(why);
+        return status;
+    };
 
-    FilePtr output = files.Open(outputPath, OpenMode::ReadWriteOverwrite);
-    if (!output) return ConvertStatus::CreateFailed;
+    FileError opened;
+    FilePtr output = files.Open(outputPath, OpenMode::ReadWriteOverwrite, &opened);
+    if (!output) return failed(ConvertStatus::CreateFailed, std::move(opened));
     const size_t total = kUpgradeHeaderSize + length;
     size_t written = 0;
-    output->Write(buffer.data(), total, written);
+    FileError wrote = output->Write(buffer.data(), total, written);
+    if (!wrote.failed() && written != total) wrote.kind = FileErrorKind::ShortWrite;
     // Cut after a short write too: the old file's tail must not follow what was written.
-    const bool cut = output->Truncate();
-    return written == total && cut ? ConvertStatus::Converted : ConvertStatus::WriteFailed;
+    FileError cut = output->Truncate();
+    if (wrote.failed()) return failed(ConvertStatus::WriteFailed, std::move(wrote));
+    if (cut.failed()) return failed(ConvertStatus::WriteFailed, std::move(cut));
+    return ConvertStatus::Converted;
+}
+
+}  // namespace
+
+ConvertStatus ConvertToUpgradeImage(FileSystem& files, const std::string& pathText, uint8_t major, uint8_t minor,
+                                    ConvertDetail* detail, const std::string& outputPath) {
+    return Convert(files, nullptr, pathText, major, minor, detail, outputPath);
+}
+
+ConvertStatus ConvertToUpgradeImage(FileSystem& files, FilePtr input, const std::string& pathText, uint8_t major,
+                                    uint8_t minor, ConvertDetail* detail, const std::string& outputPath) {
+    return Convert(files, std::move(input), pathText, major, minor, detail, outputPath);
 }

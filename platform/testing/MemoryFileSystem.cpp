@@ -8,37 +8,37 @@ public:
     MemoryFile(MemoryFileSystem& owner, const std::string& path) : owner_(owner), path_(path) { ++owner_.openFiles_; }
     ~MemoryFile() override { --owner_.openFiles_; }
 
-    bool Size(uint64_t& size) override {
-        if (faults().size) return false;
+    FileError Size(uint64_t& size) override {
+        if (faults().size.failed()) return faults().size;
         size = bytes().size();
-        return true;
+        return {};
     }
 
-    bool Read(void* buffer, size_t count, size_t& done) override {
+    FileError Read(void* buffer, size_t count, size_t& done) override {
         done = 0;
-        if (faults().read) return false;
+        if (faults().read.failed()) return faults().read;
         const Bytes& content = bytes();
-        done = std::min(count, content.size() - std::min(position_, content.size()));
+        done = std::min({count, content.size() - std::min(position_, content.size()), faults().readLimit});
         if (done) std::memcpy(buffer, content.data() + position_, done);
         position_ += done;
-        return true;
+        return {};
     }
 
-    bool Write(const void* data, size_t count, size_t& done) override {
+    FileError Write(const void* data, size_t count, size_t& done) override {
         done = 0;
-        if (faults().write) return false;
+        if (faults().write.failed()) return faults().write;
         done = std::min(count, faults().writeLimit);
         Bytes& content = bytes();
         if (content.size() < position_ + done) content.resize(position_ + done);
         if (done) std::memcpy(content.data() + position_, data, done);
         position_ += done;
-        return true;
+        return {};
     }
 
-    bool Truncate() override {
-        if (faults().truncate) return false;
+    FileError Truncate() override {
+        if (faults().truncate.failed()) return faults().truncate;
         bytes().resize(position_);
-        return true;
+        return {};
     }
 
 private:
@@ -50,11 +50,12 @@ private:
     size_t position_ = 0;
 };
 
-FilePtr MemoryFileSystem::Open(const std::string& path, OpenMode mode, OpenStatus* status) {
-    auto report = [&](OpenStatus s) {
-        if (status) *status = s;
+FilePtr MemoryFileSystem::Open(const std::string& path, OpenMode mode, FileError* error) {
+    auto fail = [&](FileError why) {
+        if (error) *error = std::move(why);
+        return nullptr;
     };
-    if (faults_[path].open) return report(OpenStatus::Failed), nullptr;
+    if (faults_[path].open.failed()) return fail(faults_[path].open);
     const bool exists = Exists(path);
     switch (mode) {
     case OpenMode::ReadOpenAlways:
@@ -64,7 +65,7 @@ FilePtr MemoryFileSystem::Open(const std::string& path, OpenMode mode, OpenStatu
         files_[path].clear();
         break;
     case OpenMode::ReadWriteCreateNew:
-        if (exists) return report(OpenStatus::Exists), nullptr;
+        if (exists) return fail(FileError{FileErrorKind::Exists});
         files_[path];
         break;
     case OpenMode::ReadWriteOverwrite:
@@ -72,9 +73,9 @@ FilePtr MemoryFileSystem::Open(const std::string& path, OpenMode mode, OpenStatu
         break;
     case OpenMode::ReadWriteExisting:
     case OpenMode::ReadExisting:
-        if (!exists) return report(OpenStatus::Failed), nullptr;
+        if (!exists) return fail(FileError{FileErrorKind::NotFound});
         break;
     }
-    report(OpenStatus::Ok);
+    if (error) *error = FileError{};
     return FilePtr(new MemoryFile(*this, path));
 }

@@ -1,4 +1,5 @@
-// An in-memory file system for tests, with faults to inject per path.
+// An in-memory file system for tests, with faults to inject per path: each
+// names the failure its call reports, of any kind and with any words.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,16 @@ class MemoryFileSystem final : public FileSystem {
 public:
     using Bytes = std::vector<uint8_t>;
 
+    // A fault of kind None is no fault.
     struct Faults {
-        bool open = false;   // every open of the path fails
-        bool size = false;
-        bool read = false;   // the read reports failure
-        bool write = false;  // the write reports failure, nothing written
-        bool truncate = false;  // cutting the file to length fails, nothing cut
+        FileError open;      // every open of the path fails so
+        FileError size;
+        FileError read;      // the read fails so, nothing read
+        FileError write;     // the write fails so, nothing written
+        FileError truncate;  // cutting the file to length fails so, nothing cut
+        // Each read gives at most this many bytes and reports success, as
+        // when another program shortens the file meanwhile.
+        size_t readLimit = SIZE_MAX;
         // Each write stores at most this many bytes and reports success.
         size_t writeLimit = SIZE_MAX;
     };
@@ -32,7 +37,9 @@ public:
     // Files still open; a leak shows here.
     int OpenFiles() const { return openFiles_; }
 
-    FilePtr Open(const std::string& path, OpenMode mode, OpenStatus* status) override;
+    // An absent file that must exist is NotFound; a create-new of a present
+    // one is Exists; the path's open fault comes before either.
+    FilePtr Open(const std::string& path, OpenMode mode, FileError* error) override;
 
 private:
     class MemoryFile;

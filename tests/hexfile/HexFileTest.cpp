@@ -111,29 +111,74 @@ TEST(ParseHexFile, AnErrorOnEveryRecordNearPieceBordersIsPlacedAsInTheWholeText)
 
 TEST(ParseHexFile, AFileShorterThanItsSizeFailsAsARead) {
     const std::string text = LongText();
-    EXPECT_FALSE(ParseThroughFile(text, text.size() + 1).result.readOk);
-    EXPECT_FALSE(ParseThroughFile(text.substr(0, 200000), text.size()).result.readOk);
+    for (const FileParse& parse :
+         {ParseThroughFile(text, text.size() + 1), ParseThroughFile(text.substr(0, 200000), text.size())}) {
+        EXPECT_FALSE(parse.result.readOk);
+        EXPECT_EQ(parse.result.readError.kind, FileErrorKind::ShortRead);
+    }
+}
+
+TEST(ParseHexFile, AFailedReadGivesTheFileLayersReason) {
+    MemoryFileSystem files;
+    files.Put("fw.hex", Eof());
+    files.FaultsFor("fw.hex").read = {FileErrorKind::ReadFailed, "Input/output error"};
+    FilePtr file = files.Open("fw.hex", OpenMode::ReadExisting, nullptr);
+    std::vector<uint8_t> image(kAssembler.areaSize);
+    const HexFileResult result = ParseHexFile(*file, Eof().size(), image.data(), kAssembler);
+    EXPECT_FALSE(result.readOk);
+    EXPECT_EQ(result.readError.kind, FileErrorKind::ReadFailed);
+    EXPECT_EQ(result.readError.Text(), "Input/output error");
+}
+
+// A record ending in LF alone wherever the pieces begin and end: the same
+// diagnosis, at the same line and column, as in the whole text.
+TEST(ParseHexFile, ALfLineEndNearPieceBordersIsPlacedAsInTheWholeText) {
+    std::string good = Linear(0);
+    for (uint32_t address = 0; good.size() < 300 * 1024; address += 16) good += Data(uint16_t(address), Pattern(16));
+    good += Eof();
+    size_t checked = 0;
+    for (size_t border = 16 * 1024; border <= 256 * 1024; border *= 2) {
+        for (size_t record = good.rfind(':', border - 600); record < border + 100; record = good.find(':', record + 1)) {
+            std::string text = good;
+            const size_t lineEnd = text.find("\r\n", record);
+            text.erase(lineEnd, 1);  // this record alone ends in LF
+            std::vector<uint8_t> whole(kAssembler.areaSize);
+            const HexResult expected = ParseHex(text.data(), text.size(), whole.data(), kAssembler);
+            ASSERT_EQ(expected.error, HexError::BareLineFeed);
+            ASSERT_EQ(expected.errorOffset, lineEnd);
+            const TextPosition where = LocateOffset(text.data(), text.size(), expected.errorOffset);
+            const FileParse parse = ParseThroughFile(text, text.size());
+            ASSERT_TRUE(parse.result.readOk);
+            EXPECT_EQ(parse.result.hex.error, HexError::BareLineFeed) << record;
+            EXPECT_EQ(parse.result.hex.errorOffset, expected.errorOffset) << record;
+            EXPECT_EQ(parse.result.where.line, where.line) << record;
+            EXPECT_EQ(parse.result.where.column, where.column) << record;
+            EXPECT_EQ(where.column, 44u) << record;  // ":10" + address, type, 16 bytes, checksum: 43 characters
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 50u);
 }
 
 // A file of any size made of one repeated byte, counting what is read of it.
 class EndlessFile final : public File {
 public:
     EndlessFile(char fill, uint64_t size) : fill_(fill), size_(size) {}
-    bool Size(uint64_t& size) override {
+    FileError Size(uint64_t& size) override {
         size = size_;
-        return true;
+        return {};
     }
-    bool Read(void* buffer, size_t count, size_t& done) override {
+    FileError Read(void* buffer, size_t count, size_t& done) override {
         done = static_cast<size_t>(std::min<uint64_t>(count, size_ - read_));
         std::memset(buffer, fill_, done);
         read_ += done;
-        return true;
+        return {};
     }
-    bool Write(const void*, size_t, size_t& done) override {
+    FileError Write(const void*, size_t, size_t& done) override {
         done = 0;
-        return false;
+        return {FileErrorKind::WriteFailed};
     }
-    bool Truncate() override { return false; }
+    FileError Truncate() override { return {FileErrorKind::WriteFailed}; }
     uint64_t read_ = 0;
 
 private:

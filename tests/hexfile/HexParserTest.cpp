@@ -102,7 +102,7 @@ TEST_P(ParseHexFailures, FailWithTheirReason) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, ParseHexFailures,
     testing::Values(
-        FailureCase{"LineFeedOnly", Record(0, 0, {1, 2}, "\n") + Eof(), HexError::BadStartCode},
+        FailureCase{"LineFeedOnly", Record(0, 0, {1, 2}, "\n") + Eof(), HexError::BareLineFeed},
         FailureCase{"BlankLineBetweenRecords", Data(0, {1}) + "\r\n" + Eof(), HexError::BadStartCode},
         FailureCase{"LeadingSpace", " " + Eof(), HexError::BadStartCode},
         FailureCase{"WrongChecksum", ":0100000001FF\r\n" + Eof(), HexError::BadChecksum},
@@ -264,6 +264,65 @@ TEST(LocateOffset, GivesLineAndColumnOfTheFault) {
     const TextPosition at = LocateOffset(text.data(), text.size(), p.result.errorOffset);
     EXPECT_EQ(at.line, 3u);
     EXPECT_EQ(at.column, 12u);
+}
+
+// Where records end in LF alone, the parser names the line end itself, at the LF.
+struct LineEndCase {
+    const char* name;
+    std::string text;
+    HexError error;
+    size_t line, column;  // of the error; unused with None
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* out) { *out << c.name; }
+
+class LineEndDiagnosis : public testing::TestWithParam<LineEndCase> {};
+
+TEST_P(LineEndDiagnosis, NamesTheLineEndWhereItIs) {
+    const LineEndCase& c = GetParam();
+    const Parsed p = Parse(c.text);
+    EXPECT_EQ(p.result.error, c.error);
+    if (c.error == HexError::None) return;
+    const TextPosition at = LocateOffset(c.text.data(), c.text.size(), p.result.errorOffset);
+    EXPECT_EQ(at.line, c.line);
+    EXPECT_EQ(at.column, c.column);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineEndDiagnosis,
+    testing::Values(
+        // ":04000000" + 8 digits + checksum: the LF is the 20th character.
+        LineEndCase{"LfAfterTheFirstRecord", Record(0, 0, {1, 2, 3, 4}, "\n") + ":00000001FF\n",
+                    HexError::BareLineFeed, 1, 20},
+        LineEndCase{"LfAfterALaterRecord", Data(0, {1}) + Record(0, 1, {2}, "\n") + Data(2, {3}) + Eof(),
+                    HexError::BareLineFeed, 2, 14},
+        LineEndCase{"LfAfterAnAddressRecord", Record(4, 0, {0, 0}, "\n") + Eof(), HexError::BareLineFeed, 1, 16},
+        LineEndCase{"LfOnlyEndRecordParses", ":00000001FF\n", HexError::None, 0, 0},
+        LineEndCase{"LfAfterTheEndRecordIsNotRead", Data(0, {1}) + ":00000001FF\n", HexError::None, 0, 0},
+        LineEndCase{"OtherCharacterAfterCrLf", Data(0, {1}) + "x" + Eof(), HexError::BadStartCode, 2, 1},
+        LineEndCase{"BlankCrLfLine", Data(0, {1}) + "\r\n" + Eof(), HexError::BadStartCode, 2, 1},
+        LineEndCase{"LfBeforeTheFirstRecord", "\n" + Eof(), HexError::BadStartCode, 1, 1},
+        LineEndCase{"CrAloneIsNoLfDiagnosis", Record(0, 0, {1}, "\r") + Eof(), HexError::BadStartCode, 1, 16}),
+    [](const testing::TestParamInfo<LineEndCase>& info) { return std::string(info.param.name); });
+
+TEST(ParseHexPiece, ALineEndEndingAPieceIsJudgedWithTheNext) {
+    // 521 characters of record, then its LF; the first piece ends 77 bytes past the advance.
+    const std::string text = Record(0, 0, Pattern(255), "\n") + Eof() + std::string(100, ' ');
+    std::vector<uint8_t> area(kAssembler.areaSize);
+    HexPieceState state{};
+    const size_t used = ParseHexPiece(text.data(), 600, false, area.data(), kAssembler, state);
+    ASSERT_FALSE(state.done);
+    EXPECT_EQ(used, 521u) << "the record's line end is passed again";
+    ParseHexPiece(text.data() + used, text.size() - used, true, area.data(), kAssembler, state);
+    ASSERT_TRUE(state.done);
+    EXPECT_EQ(state.result.error, HexError::BareLineFeed);
+    EXPECT_EQ(state.result.errorOffset, 521u);
+}
+
+TEST(HexErrorText, NamesTheLineEndsAndTheCure) {
+    EXPECT_STREQ(HexErrorText(HexError::BareLineFeed),
+                 "records must end in CR LF and this file uses LF line ends; convert it with unix2dos (or export it "
+                 "again with CR LF line ends)");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <deque>
-#include <set>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,17 +74,20 @@ public:
 class ModeFaultFileSystem final : public FileSystem {
 public:
     explicit ModeFaultFileSystem(MemoryFileSystem& files) : files_(files) {}
-    void FailOpen(const std::string& path, OpenMode mode) { failing_.insert({path, mode}); }
+    void FailOpen(const std::string& path, OpenMode mode, FileError why = {FileErrorKind::PermissionDenied}) {
+        failing_[{path, mode}] = std::move(why);
+    }
 
-    FilePtr Open(const std::string& path, OpenMode mode, OpenStatus* status) override {
-        if (failing_.count({path, mode})) {
-            if (status) *status = OpenStatus::Failed;
+    FilePtr Open(const std::string& path, OpenMode mode, FileError* error) override {
+        const auto failing = failing_.find({path, mode});
+        if (failing != failing_.end()) {
+            if (error) *error = failing->second;
             return nullptr;
         }
-        return files_.Open(path, mode, status);
+        return files_.Open(path, mode, error);
     }
 
 private:
     MemoryFileSystem& files_;
-    std::set<std::pair<std::string, OpenMode>> failing_;
+    std::map<std::pair<std::string, OpenMode>, FileError> failing_;
 };

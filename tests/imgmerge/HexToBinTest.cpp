@@ -184,15 +184,15 @@ void BinExists(MemoryFileSystem& memory) {
 }
 
 const WayOut kWaysOut[] = {
-    {"SourceCannotBeOpened", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).open = true; },
+    {"SourceCannotBeOpened", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).open = {FileErrorKind::PermissionDenied}; },
      {}, [] { return std::vector<std::string>{Format(convert_text::kCannotOpen, kSource)}; }, false, 0, 0, ConversionOutcome::SourceFailed},
     {"SourceMissingIsCreatedEmpty", [](MemoryFileSystem&, ModeFaultFileSystem&) {},
      {}, [] { return std::vector<std::string>{Format(convert_text::kEmptyFile, kSource)}; }, false, 0, 0, ConversionOutcome::SourceFailed},
     {"SourceEmpty", [](MemoryFileSystem& m, ModeFaultFileSystem&) { m.Put(kSource, ""); },
      {}, [] { return std::vector<std::string>{Format(convert_text::kEmptyFile, kSource)}; }, false, 0, 0, ConversionOutcome::SourceFailed},
-    {"ReadFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).read = true; },
+    {"ReadFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).read = {FileErrorKind::ReadFailed}; },
      {}, [] { return std::vector<std::string>{}; }, false, 0, 0, ConversionOutcome::SourceFailed},
-    {"SizeFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).size = true; },
+    {"SizeFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).size = {FileErrorKind::ReadFailed}; },
      {}, [] { return std::vector<std::string>{}; }, false, 0, 0, ConversionOutcome::SourceFailed},
     {"ParseFailsAfterAFirstRecord", [](MemoryFileSystem& m, ModeFaultFileSystem&) { m.Put(kSource, kBrokenHex); },
      {}, [] { return std::vector<std::string>{convert_text::kInvalidHex}; }, false, 0x0200, 0, ConversionOutcome::InvalidHex},
@@ -217,7 +217,7 @@ const WayOut kWaysOut[] = {
     {"ExistsNoKeepsTheOldFile", [](MemoryFileSystem& m, ModeFaultFileSystem&) { BinExists(m); },
      {OverwriteAnswer::No}, [] { return std::vector<std::string>{Format(convert_text::kKeepExisting, kUpperSource)}; },
      true, kStart, kBinSize, ConversionOutcome::KeptExisting},
-    {"WriteFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kBin).write = true; },
+    {"WriteFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kBin).write = {FileErrorKind::WriteFailed}; },
      {}, [] { return std::vector<std::string>{convert_text::kWriteFailed}; }, false, kStart, kBinSize, ConversionOutcome::BinFailed},
     {"ShortWrite", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kBin).writeLimit = 100; },
      {}, [] { return std::vector<std::string>{Format(convert_text::kShortWrite, kBinSize - 100)}; }, false, kStart, kBinSize, ConversionOutcome::BinFailed},
@@ -244,6 +244,74 @@ TEST_P(ConverterWayOutTest, LogsAndLeavesTheResultItsRowGives) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ConverterWayOutTest, ::testing::ValuesIn(kWaysOut),
                          [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
+
+// The file layer's reason for each way out through a file, in the result; the log's lines stay as they are.
+struct ReasonOut {
+    const char* name;
+    std::function<void(MemoryFileSystem&, ModeFaultFileSystem&)> arrange;
+    std::vector<OverwriteAnswer> answers;
+    ConversionOutcome outcome;
+    FileErrorKind kind;
+};
+
+void PrintTo(const ReasonOut& c, std::ostream* out) { *out << c.name; }
+
+const ReasonOut kReasonsOut[] = {
+    {"SourceLocked", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).open = {FileErrorKind::PermissionDenied}; },
+     {}, ConversionOutcome::SourceFailed, FileErrorKind::PermissionDenied},
+    {"SourceSizeFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).size = {FileErrorKind::ReadFailed}; },
+     {}, ConversionOutcome::SourceFailed, FileErrorKind::ReadFailed},
+    {"SourceReadFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).read = {FileErrorKind::ReadFailed}; },
+     {}, ConversionOutcome::SourceFailed, FileErrorKind::ReadFailed},
+    {"SourceShortened", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kSource).readLimit = 100; },
+     {}, ConversionOutcome::SourceFailed, FileErrorKind::ShortRead},
+    {"SourceEmpty", [](MemoryFileSystem& m, ModeFaultFileSystem&) { m.Put(kSource, ""); },
+     {}, ConversionOutcome::SourceFailed, FileErrorKind::None},
+    {"BinCannotBeCreated", [](MemoryFileSystem& m, ModeFaultFileSystem& f) { SourceIsValid(m); f.FailOpen(kBin, OpenMode::ReadWriteCreateNew, {FileErrorKind::NotFound}); },
+     {}, ConversionOutcome::BinFailed, FileErrorKind::NotFound},
+    {"ExistsYesCannotRecreate", [](MemoryFileSystem& m, ModeFaultFileSystem& f) { BinExists(m); f.FailOpen(kBin, OpenMode::ReadWriteOverwrite); },
+     {OverwriteAnswer::Yes}, ConversionOutcome::BinFailed, FileErrorKind::PermissionDenied},
+    {"ExistsNoCannotOpen", [](MemoryFileSystem& m, ModeFaultFileSystem& f) { BinExists(m); f.FailOpen(kBin, OpenMode::ReadWriteExisting, {FileErrorKind::IsDirectory}); },
+     {OverwriteAnswer::No}, ConversionOutcome::BinFailed, FileErrorKind::IsDirectory},
+    {"ExistsNoKept", [](MemoryFileSystem& m, ModeFaultFileSystem&) { BinExists(m); },
+     {OverwriteAnswer::No}, ConversionOutcome::KeptExisting, FileErrorKind::None},
+    {"ExistsCancel", [](MemoryFileSystem& m, ModeFaultFileSystem&) { BinExists(m); },
+     {OverwriteAnswer::Cancel}, ConversionOutcome::Cancelled, FileErrorKind::None},
+    {"WriteFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kBin).write = {FileErrorKind::WriteFailed}; },
+     {}, ConversionOutcome::BinFailed, FileErrorKind::WriteFailed},
+    {"ShortWrite", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kBin).writeLimit = 100; },
+     {}, ConversionOutcome::BinFailed, FileErrorKind::ShortWrite},
+    {"CutFails", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); m.FaultsFor(kBin).truncate = {FileErrorKind::Other}; },
+     {}, ConversionOutcome::BinFailed, FileErrorKind::Other},
+    {"Converted", [](MemoryFileSystem& m, ModeFaultFileSystem&) { SourceIsValid(m); },
+     {}, ConversionOutcome::Converted, FileErrorKind::None},
+};
+
+class ConverterReasonTest : public HexToBinTest, public ::testing::WithParamInterface<ReasonOut> {};
+
+TEST_P(ConverterReasonTest, TheResultCarriesTheFileLayersReason) {
+    const ReasonOut& row = GetParam();
+    row.arrange(memory, files);
+    question.answers.assign(row.answers.begin(), row.answers.end());
+    const BinConversion result = Convert();
+    EXPECT_EQ(result.outcome, row.outcome);
+    EXPECT_EQ(result.fileError.kind, row.kind);
+    EXPECT_EQ(memory.OpenFiles(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ConverterReasonTest, ::testing::ValuesIn(kReasonsOut),
+                         [](const ::testing::TestParamInfo<ReasonOut>& info) { return std::string(info.param.name); });
+
+TEST_F(HexToBinTest, ASourceTheCallerOpenedIsConvertedLoggedAndClosed) {
+    memory.Put(kSource, kHex);
+    std::string path = kSource;
+    const BinConversion result = ConvertHexToBin(ConverterEnvironment{files, log, question, PathStyle::Windows},
+                                                 memory.Open(kSource, OpenMode::ReadExisting, nullptr), path);
+    EXPECT_EQ(result.outcome, ConversionOutcome::Converted);
+    EXPECT_EQ(path, kUpperSource);
+    EXPECT_EQ(window.Messages(), (std::vector<std::string>{Start(), Converted(kHex.size(), kBinSize)}));
+    EXPECT_EQ(memory.OpenFiles(), 0);
+}
 
 TEST_F(HexToBinTest, NoLeavesTheOldBinFileUntouchedCancelToo) {
     for (OverwriteAnswer answer : {OverwriteAnswer::No, OverwriteAnswer::Cancel}) {

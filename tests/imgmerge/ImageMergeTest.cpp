@@ -104,7 +104,7 @@ TEST_F(ImageMergeTest, UnreadableSlotStopsSilently) {
     };
     const Case cases[] = {
         {"shrunk", [](MemoryFileSystem& m, ImageSlot& s) { m.Put(s.binPath, Bytes(s.binSize - 1, 1)); }},
-        {"read fails", [](MemoryFileSystem& m, ImageSlot& s) { m.FaultsFor(s.binPath).read = true; }},
+        {"read fails", [](MemoryFileSystem& m, ImageSlot& s) { m.FaultsFor(s.binPath).read = {FileErrorKind::ReadFailed}; }},
         {"empty path after a cancel", [](MemoryFileSystem&, ImageSlot& s) { s.binPath.clear(); }},
     };
     for (const Case& c : cases) {
@@ -116,6 +116,58 @@ TEST_F(ImageMergeTest, UnreadableSlotStopsSilently) {
         ExpectSilentStop(Merge(), MergeOutcome::SlotUnreadable);
         EXPECT_EQ(saveName.asked, 0);
     }
+}
+
+TEST_F(ImageMergeTest, AnUnreadableSlotsReasonIsReported) {
+    struct Case {
+        const char* name;
+        void (*spoil)(MemoryFileSystem&, ImageSlot&);
+        FileErrorKind kind;
+    };
+    const Case cases[] = {
+        {"shrunk", [](MemoryFileSystem& m, ImageSlot& s) { m.Put(s.binPath, Bytes(s.binSize - 1, 1)); },
+         FileErrorKind::ShortRead},
+        {"read fails", [](MemoryFileSystem& m, ImageSlot& s) { m.FaultsFor(s.binPath).read = {FileErrorKind::ReadFailed}; },
+         FileErrorKind::ReadFailed},
+        {"locked", [](MemoryFileSystem& m, ImageSlot& s) { m.FaultsFor(s.binPath).open = {FileErrorKind::PermissionDenied}; },
+         FileErrorKind::PermissionDenied},
+        {"deleted", [](MemoryFileSystem&, ImageSlot& s) { s.binPath = "GONE.BIN"; }, FileErrorKind::NotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory.FaultsFor("USER.BIN") = MemoryFileSystem::Faults{};
+        SetSlot(SlotId::User, "USER.BIN", 0x100, 0x200, 2);
+        c.spoil(memory, SlotOf(slots, SlotId::User));
+        const MergeReport report = Merge();
+        EXPECT_EQ(report.outcome, MergeOutcome::SlotUnreadable);
+        EXPECT_EQ(report.slot, SlotId::User);
+        EXPECT_EQ(report.fileError.kind, c.kind);
+    }
+}
+
+TEST_F(ImageMergeTest, TheOutputsReasonIsReported) {
+    SetSlot(SlotId::Iap, "IAP.BIN", 0, 0x100, 1);
+    memory.FaultsFor("out.bin").open = {FileErrorKind::IsDirectory};
+    MergeReport report = Merge();
+    EXPECT_EQ(report.outcome, MergeOutcome::CannotCreate);
+    EXPECT_EQ(report.fileError.kind, FileErrorKind::IsDirectory);
+
+    memory.FaultsFor("out.bin") = MemoryFileSystem::Faults{};
+    memory.FaultsFor("out.bin").writeLimit = 0x10;
+    report = Merge();
+    EXPECT_EQ(report.outcome, MergeOutcome::WriteFailed);
+    EXPECT_EQ(report.fileError.kind, FileErrorKind::ShortWrite);
+
+    memory.FaultsFor("out.bin") = MemoryFileSystem::Faults{};
+    memory.FaultsFor("out.bin").truncate = {FileErrorKind::WriteFailed, "Input/output error"};
+    report = Merge();
+    EXPECT_EQ(report.outcome, MergeOutcome::WriteFailed);
+    EXPECT_EQ(report.fileError.Text(), "Input/output error");
+
+    memory.FaultsFor("out.bin") = MemoryFileSystem::Faults{};
+    report = Merge();
+    EXPECT_EQ(report.outcome, MergeOutcome::Merged);
+    EXPECT_FALSE(report.fileError.failed());
 }
 
 TEST_F(ImageMergeTest, DeletedBinFileStopsSilentlyAndIsNotRecreated) {
@@ -159,7 +211,7 @@ TEST_F(ImageMergeTest, ChosenNameAlwaysGetsBinAppended) {
 
 TEST_F(ImageMergeTest, OutputThatCannotBeCreatedStopsSilently) {
     SetSlot(SlotId::Iap, "IAP.BIN", 0, 0x10, 1);
-    memory.FaultsFor("out.bin").open = true;
+    memory.FaultsFor("out.bin").open = {FileErrorKind::PermissionDenied};
     ExpectSilentStop(Merge(), MergeOutcome::CannotCreate);
 }
 
@@ -168,7 +220,7 @@ TEST_F(ImageMergeTest, ShortOrFailedWriteLogsTheFailureLine) {
     memory.FaultsFor("out.bin").writeLimit = 0xFF;
     EXPECT_EQ(Merge().outcome, MergeOutcome::WriteFailed);
     memory.FaultsFor("out.bin") = MemoryFileSystem::Faults{};
-    memory.FaultsFor("out.bin").write = true;
+    memory.FaultsFor("out.bin").write = {FileErrorKind::WriteFailed};
     EXPECT_EQ(Merge().outcome, MergeOutcome::WriteFailed);
     EXPECT_EQ(window.Messages(), (std::vector<std::string>{"合并文件失败!", "合并文件失败!"}));
     EXPECT_EQ(memory.OpenFiles(), 0);

@@ -57,14 +57,48 @@ TEST_F(LoadImageFileTest, MissingFileFailsAndLeavesAnEmptyFileBehind) {
 
 TEST_F(LoadImageFileTest, FileLayerFailuresFailTheLoad) {
     files_.Put("locked.hex", Eof());
-    files_.FaultsFor("locked.hex").open = true;
+    files_.FaultsFor("locked.hex").open = {FileErrorKind::PermissionDenied};
     EXPECT_FALSE(Load("locked.hex"));
     EXPECT_EQ(failure_.error, LoadError::CannotOpen);
 
     files_.Put("bad.hex", Eof());
-    files_.FaultsFor("bad.hex").read = true;
+    files_.FaultsFor("bad.hex").read = {FileErrorKind::ReadFailed};
     EXPECT_FALSE(Load("bad.hex"));
     EXPECT_EQ(failure_.error, LoadError::ReadFailed);
+}
+
+TEST_F(LoadImageFileTest, TheFileLayersReasonIsKeptAndDescribed) {
+    files_.Put("locked.hex", Eof());
+    files_.FaultsFor("locked.hex").open = {FileErrorKind::PermissionDenied};
+    EXPECT_FALSE(Load("locked.hex"));
+    EXPECT_EQ(failure_.file.kind, FileErrorKind::PermissionDenied);
+    EXPECT_EQ(DescribeLoadFailure("locked.hex", failure_), "locked.hex: cannot open the file: Permission denied");
+
+    files_.Put("bad.bin", MemoryFileSystem::Bytes{1, 2});
+    files_.FaultsFor("bad.bin").read = {FileErrorKind::ReadFailed, "Input/output error"};
+    EXPECT_FALSE(Load("bad.bin"));
+    EXPECT_EQ(DescribeLoadFailure("bad.bin", failure_), "bad.bin: cannot read the file: Input/output error");
+
+    files_.Put("short.hex", Data(0, Pattern(16)) + Eof());
+    files_.FaultsFor("short.hex").readLimit = 4;
+    EXPECT_FALSE(Load("short.hex"));
+    EXPECT_EQ(failure_.file.kind, FileErrorKind::ShortRead);
+
+    files_.Put("empty.hex", "");
+    EXPECT_FALSE(Load("empty.hex"));
+    EXPECT_FALSE(failure_.file.failed()) << "the layer did not fail";
+    EXPECT_EQ(DescribeLoadFailure("empty.hex", failure_), "empty.hex: the file is empty");
+}
+
+TEST_F(LoadImageFileTest, AFileTheCallerOpenedIsLoadedAsItsNameSays) {
+    files_.Put("app.bin", MemoryFileSystem::Bytes{1, 2, 3, 4, 5});
+    area_.assign(kImageAreaSize, 0);
+    {
+        FilePtr file = files_.Open("app.bin", OpenMode::ReadExisting, nullptr);
+        ASSERT_TRUE(LoadImageFile(*file, "app.bin", area_.data(), length_));
+    }
+    EXPECT_EQ(length_, 8u);
+    EXPECT_EQ(area_[4], 5);
 }
 
 TEST_F(LoadImageFileTest, NameWithoutHexOrBinFails) {

@@ -103,13 +103,13 @@ TEST_F(ConvertTest, LoadFailuresWriteNoOutput) {
 
 TEST_F(ConvertTest, OutputThatCannotBeCreated) {
     files_.Put("app.bin", Bytes{1});
-    files_.FaultsFor("app.bin.bin").open = true;
+    files_.FaultsFor("app.bin.bin").open = {FileErrorKind::PermissionDenied};
     EXPECT_STREQ(Convert("app.bin"), "创建转换文件失败!");
 }
 
 TEST_F(ConvertTest, FailedOrShortWriteIsReportedAndTheFileLeftAsWritten) {
     files_.Put("app.bin", Bytes(100, 1));
-    files_.FaultsFor("app.bin.bin").write = true;
+    files_.FaultsFor("app.bin.bin").write = {FileErrorKind::WriteFailed};
     EXPECT_STREQ(Convert("app.bin"), "写文件失败!");
     EXPECT_TRUE(files_.Contents("app.bin.bin").empty());
 
@@ -117,6 +117,46 @@ TEST_F(ConvertTest, FailedOrShortWriteIsReportedAndTheFileLeftAsWritten) {
     files_.FaultsFor("app.bin.bin").writeLimit = 50;
     EXPECT_STREQ(Convert("app.bin"), upgen_status::kWriteFailed);
     EXPECT_EQ(files_.Contents("app.bin.bin").size(), 50u);
+}
+
+TEST_F(ConvertTest, TheOutputsReasonIsKept) {
+    struct Case {
+        const char* name;
+        void (*fault)(MemoryFileSystem::Faults&);
+        ConvertStatus status;
+        FileErrorKind kind;
+    };
+    const Case cases[] = {
+        {"open", [](MemoryFileSystem::Faults& f) { f.open = {FileErrorKind::NotFound}; }, ConvertStatus::CreateFailed,
+         FileErrorKind::NotFound},
+        {"write", [](MemoryFileSystem::Faults& f) { f.write = {FileErrorKind::WriteFailed}; },
+         ConvertStatus::WriteFailed, FileErrorKind::WriteFailed},
+        {"short write", [](MemoryFileSystem::Faults& f) { f.writeLimit = 3; }, ConvertStatus::WriteFailed,
+         FileErrorKind::ShortWrite},
+        {"cut", [](MemoryFileSystem::Faults& f) { f.truncate = {FileErrorKind::PermissionDenied}; },
+         ConvertStatus::WriteFailed, FileErrorKind::PermissionDenied},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem files;
+        files.Put("app.bin", Bytes{1});
+        c.fault(files.FaultsFor("app.bin.bin"));
+        ConvertDetail detail;
+        EXPECT_EQ(ConvertToUpgradeImage(files, "app.bin", 1, 0, &detail), c.status) << c.name;
+        EXPECT_EQ(detail.output.kind, c.kind) << c.name;
+        EXPECT_EQ(detail.outputPath, "app.bin.bin") << c.name;
+    }
+    ConvertDetail converted;
+    files_.Put("app.bin", Bytes{1});
+    EXPECT_EQ(ConvertToUpgradeImage(files_, "app.bin", 1, 0, &converted), ConvertStatus::Converted);
+    EXPECT_FALSE(converted.output.failed());
+}
+
+TEST_F(ConvertTest, AnInputTheCallerOpenedIsConvertedAndClosed) {
+    files_.Put("app.bin", Bytes{1, 2, 3, 4, 5});
+    FilePtr input = files_.Open("app.bin", OpenMode::ReadExisting, nullptr);
+    EXPECT_EQ(ConvertToUpgradeImage(files_, std::move(input), "app.bin", 2, 9, &detail_), ConvertStatus::Converted);
+    EXPECT_EQ(files_.OpenFiles(), 0);
+    EXPECT_EQ(files_.Contents("app.bin.bin"), Concat(Header(2, 9, 8, 15), {1, 2, 3, 4, 5, 0, 0, 0}));
 }
 
 TEST_F(ConvertTest, AnOldLongerOutputKeepsNothingBeyondWhatWasWritten) {
@@ -127,7 +167,7 @@ TEST_F(ConvertTest, AnOldLongerOutputKeepsNothingBeyondWhatWasWritten) {
     EXPECT_EQ(files_.Contents("app.bin.bin"), Concat(Header(1, 0, 100, 100), Bytes(34, 1)));
 
     files_.FaultsFor("app.bin.bin") = {};
-    files_.FaultsFor("app.bin.bin").truncate = true;
+    files_.FaultsFor("app.bin.bin").truncate = {FileErrorKind::WriteFailed};
     files_.Put("app.bin.bin", Bytes(5000, 0xEE));
     EXPECT_STREQ(Convert("app.bin"), upgen_status::kWriteFailed) << "an output that cannot be cut to length";
 }

@@ -12,6 +12,7 @@ struct HexFileResult {
     bool readOk;         // false: the file could not be read as far as the parse needed
     HexResult hex;       // meaningful when readOk
     TextPosition where;  // of hex.errorOffset, when the parse failed
+    FileError readError; // why not, when not readOk (ShortRead for a file shorter than its size)
 };
 
 // Parses the first size bytes of file into area (zeroed by the caller).

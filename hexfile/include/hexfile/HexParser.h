@@ -25,6 +25,9 @@ struct HexLayout {
 enum class HexError : uint8_t {
     None,
     BadStartCode,     // no ':' where the record must begin
+    // The same, where the line end stepped over was a LF alone: the file
+    // uses LF line ends. The offset is that LF's.
+    BareLineFeed,
     BadHexDigit,
     TruncatedRecord,  // the record's length runs past the end of the text
     BadChecksum,
@@ -55,12 +58,16 @@ struct HexPieceState {
     uint16_t upperLinear;
     uint16_t segment;
     size_t textOffset;   // offset in the whole text of the next piece's first byte
+    // The next piece begins with the line end of the record before (0 or 2
+    // bytes), kept so that a missing start code can tell what that line end was.
+    size_t lineEndKept;
 };
 
 // Parses the whole records at the start of text, one piece of a longer text.
 // Returns how many bytes were used; the caller passes the rest again at the
-// start of the next piece. With last set the piece ends the text, and the
-// parse ends (done) either way. Error offsets count from the whole text.
+// start of the next piece (the last record's line end among them). With last
+// set the piece ends the text, and the parse ends (done) either way. Error
+// offsets count from the whole text.
 size_t ParseHexPiece(const char* text, size_t length, bool last, uint8_t* area, const HexLayout& layout,
                      HexPieceState& state);
 

@@ -63,6 +63,9 @@ struct BinConversion {
     uint32_t startAddress = 0;  // address of the first data record, once read
     uint32_t binSize = 0;       // image length rounded up to 4, once it passed its size test
     HexFailure hexFailure;      // with InvalidHex
+    // With SourceFailed (of the HEX file) and BinFailed (of the BIN file): the
+    // file layer's reason; none when the layer did not fail (an empty source).
+    FileError fileError;
 };
 
 struct ConverterEnvironment {
@@ -75,3 +78,7 @@ struct ConverterEnvironment {
 
 // Runs the conversion. sourcePath is upper-cased in place once the file has been read.
 BinConversion ConvertHexToBin(const ConverterEnvironment& environment, std::string& sourcePath);
+
+// The same on a source the caller has opened already (a command line that
+// must not create an absent one); it is closed once read.
+BinConversion ConvertHexToBin(const ConverterEnvironment& environment, FilePtr source, std::string& sourcePath);

@@ -62,6 +62,9 @@ struct MergeReport {
     MergeOutcome outcome;
     SlotId slot = SlotId::Iap;  // with NoMemory or SlotUnreadable while laying in a slot
     std::string outputPath;     // once the name is known
+    // With SlotUnreadable (of the slot's BIN file), CannotCreate and
+    // WriteFailed (of the output): the file layer's reason.
+    FileError fileError = FileError{};
 };
 
 // mergedLength lives as long as the tool and is raised, never lowered, to

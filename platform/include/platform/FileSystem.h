@@ -1,5 +1,6 @@
 // The file layer: the only way the tools' cores reach files, so each
-// platform supplies one implementation and tests supply doubles.
+// platform supplies one implementation and tests supply doubles. Every call
+// that can fail says why (FileError); a kind of None is success.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/ByteBuffer.h"
+#include "platform/FileError.h"
 
 enum class OpenMode : uint8_t {
     ReadOpenAlways,      // read; an absent file is created empty first
@@ -21,26 +23,36 @@ enum class OpenMode : uint8_t {
     ReadWriteOverwrite,
 };
 
-enum class OpenStatus : uint8_t { Ok, Exists, Failed };
-
 class File {
 public:
     virtual ~File() = default;  // closes
-    virtual bool Size(uint64_t& size) = 0;
+    virtual FileError Size(uint64_t& size) = 0;
     // One read or write of count bytes; done tells how many went through.
-    virtual bool Read(void* buffer, size_t count, size_t& done) = 0;
-    virtual bool Write(const void* data, size_t count, size_t& done) = 0;
+    // Fewer than count is no failure: a read may meet the end of the file.
+    virtual FileError Read(void* buffer, size_t count, size_t& done) = 0;
+    virtual FileError Write(const void* data, size_t count, size_t& done) = 0;
     // Ends the file where the reads and writes have got to.
-    virtual bool Truncate() = 0;
+    virtual FileError Truncate() = 0;
 
-    // The first size bytes in one buffer, empty when they cannot all be read.
-    // Read, never mapped: a mapping would crash the reader if another program
-    // shortened the file meanwhile.
-    virtual ByteBuffer ReadAll(size_t size) {
-        ByteBuffer buffer = ByteBuffer::Allocate(size);
+    // Exactly count bytes, or ShortRead when the file ends first.
+    FileError ReadExactly(void* buffer, size_t count) {
         size_t done = 0;
-        if (!buffer || !Read(buffer.data(), size, done) || done != size) return ByteBuffer();
-        return buffer;
+        FileError error = Read(buffer, count, done);
+        if (!error.failed() && done != count) error.kind = FileErrorKind::ShortRead;
+        return error;
+    }
+
+    // The first size bytes in one buffer, empty when they cannot all be read
+    // (error, when given, tells why; it stays None when the memory could not
+    // be had). Read, never mapped: a mapping would crash the reader if
+    // another program shortened the file meanwhile.
+    ByteBuffer ReadAll(size_t size, FileError* error = nullptr) {
+        ByteBuffer buffer = ByteBuffer::Allocate(size);
+        if (!buffer) return ByteBuffer();
+        FileError read = ReadExactly(buffer.data(), size);
+        if (!read.failed()) return buffer;
+        if (error) *error = std::move(read);
+        return ByteBuffer();
     }
 };
 
@@ -49,8 +61,9 @@ using FilePtr = std::unique_ptr<File>;
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
-    // Null on failure; status, when given, tells why.
-    virtual FilePtr Open(const std::string& path, OpenMode mode, OpenStatus* status = nullptr) = 0;
+    // Null on failure; error, when given, tells why (Exists for a
+    // create-new that found the file). A folder's name never opens.
+    virtual FilePtr Open(const std::string& path, OpenMode mode, FileError* error = nullptr) = 0;
 };
 
 // The file system of the platform the program was built for.

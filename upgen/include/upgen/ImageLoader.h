@@ -23,6 +23,7 @@ struct LoadFailure {
     HexResult hex{};            // with BadHex
     TextPosition where{0, 0};   // with BadHex: line and column in the file
     uint64_t fileSize = 0;      // with BinTooLarge
+    FileError file;             // with CannotOpen and ReadFailed: the file layer's reason
 };
 
 // ".HEX" anywhere in the file name (any case) means HEX, else ".BIN" means BIN.
@@ -37,5 +38,10 @@ bool ParseHexImage(const char* text, size_t length, uint8_t* area, uint32_t& ima
 bool LoadImageFile(FileSystem& files, const std::string& path, uint8_t* area, uint32_t& imageLength,
                    LoadFailure* failure = nullptr);
 
-// "path: reason" or "path:line:column: reason", as compilers report.
+// The same on a file the caller has opened already; path gives its format.
+bool LoadImageFile(File& file, const std::string& path, uint8_t* area, uint32_t& imageLength,
+                   LoadFailure* failure = nullptr);
+
+// "path: reason" or "path:line:column: reason", as compilers report, with
+// the file layer's reason after a failed open or read.
 std::string DescribeLoadFailure(const std::string& path, const LoadFailure& failure);

@@ -50,6 +50,7 @@ struct ConvertDetail {
     LoadFailure load;        // when the load failed
     std::string outputPath;  // once the output name is known
     UpgradeHeader header{};  // once the header is built
+    FileError output;        // with CreateFailed and WriteFailed: the file layer's reason
 };
 
 // How the convert command ended; ConvertStatusText gives its status line.
@@ -60,3 +61,9 @@ const char* ConvertStatusText(ConvertStatus status);
 // replaces UpgradeImagePath(pathText).
 ConvertStatus ConvertToUpgradeImage(FileSystem& files, const std::string& pathText, uint8_t major, uint8_t minor,
                                     ConvertDetail* detail = nullptr, const std::string& outputPath = std::string());
+
+// The same on an input the caller has opened already (a command line that
+// must not create an absent one); it is closed once loaded.
+ConvertStatus ConvertToUpgradeImage(FileSystem& files, FilePtr input, const std::string& pathText, uint8_t major,
+                                    uint8_t minor, ConvertDetail* detail = nullptr,
+                                    const std::string& outputPath = std::string());
