@@ -1,7 +1,10 @@
 # `cmake --install build/arm --prefix DIR`: what firmware of one's own needs,
-# in one prefix: the libraries, the public headers, the options file the
-# libraries were built with, and the chip's start-up, linker script, system
-# calls, board support and configuration-record reader to copy and adapt.
+# in one prefix: the stack's libraries (link them as one group, as zm740stack
+# does), the public headers, lwIP's options folder the libraries were built
+# with (lwip-port/: lwipopts.h, arch/cc.h, the interface layer's options and
+# hooks, exactly the folder lwIP's own users see), and the chip's start-up,
+# linker script, system calls, board support and configuration-record reader
+# to copy and adapt.
 include(GNUInstallDirs)
 install(TARGETS zm740sock zm740netif zm740netif_ethctl zm740netif_dma_ram ethctl zm740debug lwip
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -15,10 +18,10 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/SRC/SYSFREQ.h
   ${CMAKE_SOURCE_DIR}/SRC/Mii.h
   ${CMAKE_SOURCE_DIR}/HareWare/inc/Debug.h
-  ${CMAKE_SOURCE_DIR}/source/user/netif/lwipopts.h
-  ${CMAKE_SOURCE_DIR}/source/user/netif/ZM740NetifOpts.h
-  ${CMAKE_SOURCE_DIR}/source/user/netif/ZM740NetifIsn.h
+  ${CMAKE_SOURCE_DIR}/source/user/netif/include/ZM740NetifIsn.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+get_target_property(lwip_port lwip ZM740_LWIP_PORT_DIR)
+install(DIRECTORY ${lwip_port}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES
   ${CMAKE_SOURCE_DIR}/firmware/chip/Startup.S
   ${CMAKE_SOURCE_DIR}/firmware/chip/zm740-chip.ld

@@ -14,8 +14,15 @@ list(TRANSFORM lwip_ipv4 APPEND .c)
 
 add_library(lwip STATIC ${lwip_core} ${lwip_ipv4} ${LWIP_DIR}/src/netif/ethernet.c)
 target_include_directories(lwip SYSTEM PUBLIC ${LWIP_DIR}/src/include)
-# The options folder: lwipopts.h, arch/cc.h and the hook header lwipopts.h names.
-target_include_directories(lwip PUBLIC ${CMAKE_SOURCE_DIR}/source/user/netif)
+# lwIP's options, and all of this kit that lwIP's own sources see: lwipopts.h,
+# arch/cc.h, the hooks header lwipopts.h names (LWIP_HOOK_FILENAME) and the
+# interface layer's options. The one folder lwIP's users get, and the one the
+# firmware install exports (cmake/firmware-install.cmake reads it from the
+# target's ZM740_LWIP_PORT_DIR); the layer's own lwIP adaptation
+# (ZM740LwipCompat.h) stays in the layer's folder.
+set(lwip_port ${CMAKE_SOURCE_DIR}/source/user/netif/lwip-port)
+target_include_directories(lwip PUBLIC ${lwip_port})
+set_target_properties(lwip PROPERTIES ZM740_LWIP_PORT_DIR ${lwip_port})
 # lwipopts.h reads the keep-alive record of the socket library's public header.
 target_link_libraries(lwip PUBLIC zm740sock_api)
 target_compile_options(lwip PRIVATE -w)
