@@ -5,7 +5,7 @@
 // wrap. Every byte is checked; the pools must end where they began.
 //
 // Usage: recv_path [bytes]   (default 8 MiB)
-#include "NetBench.h"
+#include "NetFixture.h"
 
 #include "lwip/priv/tcp_priv.h"
 

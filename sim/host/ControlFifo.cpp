@@ -1,6 +1,6 @@
 #include "ControlFifo.h"
 
-#include "BoardSignals.h"
+#include "InterruptSignals.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "MacDma.h"
 
-#include "BoardSignals.h"
+#include "InterruptSignals.h"
 
 #include <poll.h>
 #include <sys/prctl.h>

@@ -1,6 +1,6 @@
 #include "MacModel.h"
 
-#include "BoardSignals.h"
+#include "InterruptSignals.h"
 #include "ChipMemory.h"
 #include "ZM740SFR.h"
 

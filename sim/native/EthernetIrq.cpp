@@ -1,6 +1,6 @@
 #include "EthernetIrq.h"
 
-#include "BoardSignals.h"
+#include "InterruptSignals.h"
 
 #include <atomic>
 #include <sys/syscall.h>

@@ -1,6 +1,6 @@
 #include "TickTimer.h"
 
-#include "BoardSignals.h"
+#include "InterruptSignals.h"
 
 #include <ctime>
 #include <sys/syscall.h>

@@ -1,6 +1,6 @@
 #include "TrappedModels.h"
 
-#include "BoardSignals.h"
+#include "InterruptSignals.h"
 #include "ChipMemory.h"
 #include "SfrTrap.h"
 

@@ -1,6 +1,6 @@
 #include "TapPort.h"
 
-#include "BoardSignals.h"
+#include "InterruptSignals.h"
 
 #include <cerrno>
 #include <cstring>

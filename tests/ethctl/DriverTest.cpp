@@ -1,4 +1,4 @@
-#include "DriverBench.h"
+#include "DriverFixture.h"
 
 #include "MacDma.h"
 

@@ -5,9 +5,9 @@
 // of the polling of the global bits. The main loop stalls now and then while
 // the peer goes on sending, so the queue fills up and drops frames, counted.
 // Nothing else may be lost, doubled or stuck.
-#include "DriverBench.h"
+#include "DriverFixture.h"
 
-#include "BoardSignals.h"
+#include "InterruptSignals.h"
 #include "EthernetIrq.h"
 #include "MacDma.h"
 #include "TickTimer.h"

@@ -1,8 +1,8 @@
 // The interface layer's frame path over the driver: frames in and out, and
 // the receive descriptor always coming back to the MAC.
-#include "DriverBench.h"
+#include "DriverFixture.h"
 
-#include "BoardSignals.h"
+#include "InterruptSignals.h"
 #include "EthernetIrq.h"
 #include "MacDma.h"
 #include "TickTimer.h"

@@ -2,7 +2,7 @@
 // socket it is told about, aborts it, sends persistently, runs the main
 // task, opens another socket in the freed slot. Whatever it does, no
 // callback may touch a block lwIP has freed (built under ASan and UBSan too).
-#include "NetBench.h"
+#include "NetFixture.h"
 
 #include <algorithm>
 #include <cctype>

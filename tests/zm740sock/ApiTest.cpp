@@ -1,7 +1,7 @@
 // What the calls of connections and sends do with arguments that name no
 // socket of theirs: never a read outside the table, never one kind of lwIP
 // block taken for another. Runs on the host and as target code.
-#include "LibraryBench.h"
+#include "LibraryFixture.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Connections that end while lwIP still holds data back for a ring too small
 // for it, and orderly closes the application makes with no window open.
-#include "NetBench.h"
+#include "NetFixture.h"
 
 #include "lwip/priv/tcp_priv.h"
 

@@ -1,5 +1,5 @@
 // Result codes, lwIP's error numbering and the socket interrupt bits.
-#include "LibraryBench.h"
+#include "LibraryFixture.h"
 
 namespace {
 

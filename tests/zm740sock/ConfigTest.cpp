@@ -1,5 +1,5 @@
 // Configuration, initialisation and the frame's small services.
-#include "LibraryBench.h"
+#include "LibraryFixture.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Unreachable reports, unresolved sends, echo answers and the disconnect bit, over the wire.
-#include "NetBench.h"
+#include "NetFixture.h"
 
 #include "lwip/inet_chksum.h"
 #include "lwip/priv/tcp_priv.h"

@@ -1,6 +1,6 @@
 // The frame with the MAC double behind it: init, main task, the MAC interrupt
 // and the hardware addresses of hosts on the link.
-#include "NetBench.h"
+#include "NetFixture.h"
 
 #include "lwip/etharp.h"
 #include "lwip/prot/ethernet.h"

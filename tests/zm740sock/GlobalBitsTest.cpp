@@ -1,5 +1,5 @@
 // Reading and clearing the interrupt bits, per socket and global.
-#include "LibraryBench.h"
+#include "LibraryFixture.h"
 
 #include "ZM740GlobalBits.h"
 

@@ -1,5 +1,5 @@
 // Data arriving from the peer over the wire, through lwIP, into the socket rings.
-#include "NetBench.h"
+#include "NetFixture.h"
 
 #include <cstring>
 

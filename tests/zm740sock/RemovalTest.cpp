@@ -1,5 +1,5 @@
 // LwipRemoveTcpPcb as real lwIP removals drive it through the interface layer.
-#include "NetBench.h"
+#include "NetFixture.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // Reads from a 100-byte ring in both copy modes, and the stores of UDP and raw data.
-#include "LibraryBench.h"
+#include "LibraryFixture.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Sends over the wire: datagrams cut to one frame each, result codes and
 // *len, unresolved next hops, and TCP data handed over by copy or by reference.
-#include "NetBench.h"
+#include "NetFixture.h"
 
 #include "lwip/etharp.h"
 #include "lwip/priv/tcp_priv.h"

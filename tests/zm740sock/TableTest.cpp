@@ -1,4 +1,4 @@
-#include "NetBench.h"
+#include "NetFixture.h"
 
 #include "lwip/priv/tcp_priv.h"
 #include "lwip/prot/ethernet.h"

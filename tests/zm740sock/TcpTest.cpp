@@ -1,6 +1,6 @@
 // TCP connections through the library: connect, listen and accept, the
 // application's end of a connection, and per-connection settings.
-#include "NetBench.h"
+#include "NetFixture.h"
 
 #include "lwip/priv/tcp_priv.h"
 

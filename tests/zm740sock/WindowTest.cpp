@@ -1,7 +1,7 @@
 // The receive window follows the ring: a peer sending a megabyte through
 // rings of every size, the application reading 100 bytes a pass. Nothing
 // lost, nothing stalled, nothing announced beyond the ring's free space.
-#include "NetBench.h"
+#include "NetFixture.h"
 
 #include "lwip/priv/tcp_priv.h"
 

@@ -2,7 +2,7 @@
 // any source, flags, sequence and acknowledgement numbers, checksums right.
 #pragma once
 
-#include "NetBench.h"
+#include "NetFixture.h"
 
 #include <cstdint>
 #include <string>

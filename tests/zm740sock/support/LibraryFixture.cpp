@@ -1,4 +1,4 @@
-#include "LibraryBench.h"
+#include "LibraryFixture.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // ends in a second lwIP interface, the peer, inside the same stack.
 #pragma once
 
-#include "LibraryBench.h"
+#include "LibraryFixture.h"
 #include "ZM740Netif.h"
 
 #include <cctype>
