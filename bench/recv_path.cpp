@@ -45,7 +45,7 @@ struct PeerSender {
   }
 };
 
-class RecvPath : public NetBench {
+class RecvPath : public NetFixture {
  protected:
   void SetUp() override { Start(kEightSockets, CFG_RING_BLOCK_COPY); }
 

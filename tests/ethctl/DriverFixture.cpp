@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-std::vector<std::uint32_t> DriverBench::delivered;
-std::vector<std::uint8_t> DriverBench::lastFrame;
+std::vector<std::uint32_t> DriverFixture::delivered;
+std::vector<std::uint8_t> DriverFixture::lastFrame;
 
 namespace {
 
@@ -28,7 +28,7 @@ void TransmitChain(const ZM740MacPort *port, const std::vector<std::uint8_t> &fr
   port->transmit(&chain[0]);
 }
 
-void DriverBench::SetUp()
+void DriverFixture::SetUp()
 {
   models = sim::StartTrappedModels();
   ASSERT_NE(models, nullptr) << "the chip's addresses cannot be mapped in this process";
@@ -51,7 +51,7 @@ void DriverBench::SetUp()
   models->log.Clear();
 }
 
-void DriverBench::TearDown()
+void DriverFixture::TearDown()
 {
   if (models == nullptr) return;
   if (ethctl_control != nullptr) ethctl_close();
@@ -59,7 +59,7 @@ void DriverBench::TearDown()
   models->mac.SetFrameOut(nullptr, nullptr);
 }
 
-void DriverBench::Open(std::uint32_t txCount, std::uint32_t rxBufSize)
+void DriverFixture::Open(std::uint32_t txCount, std::uint32_t rxBufSize)
 {
   TxQueueEntries = static_cast<UINT8>(txCount);
   ZM740Cfg.RxBufSize = rxBufSize;
@@ -68,7 +68,7 @@ void DriverBench::Open(std::uint32_t txCount, std::uint32_t rxBufSize)
   models->log.Clear();
 }
 
-std::vector<std::pair<std::uint32_t, std::uint32_t>> DriverBench::MacWrites() const
+std::vector<std::pair<std::uint32_t, std::uint32_t>> DriverFixture::MacWrites() const
 {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> writes;
   for (std::size_t i = 0; i < models->log.size(); ++i) {
@@ -79,18 +79,18 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> DriverBench::MacWrites() co
   return writes;
 }
 
-std::uint32_t DriverBench::TxBuffer() const
+std::uint32_t DriverFixture::TxBuffer() const
 {
   return static_cast<std::uint32_t>(reinterpret_cast<uintptr_t>(ZM740NetifDmaArea()->tx_buffers[0]));
 }
 
-void DriverBench::StartSlowClock()
+void DriverFixture::StartSlowClock()
 {
   constexpr std::uint32_t kRealMsPerTick = 10;
   sim::StartTickTimer([](std::uint32_t) { ZM740NET_TimeIsr(1); }, kRealMsPerTick);
 }
 
-ZM740FrameCounters DriverBench::Counters()
+ZM740FrameCounters DriverFixture::Counters()
 {
   ZM740FrameCounters c;
   c.rx_queue_full = ZM740NetifFrameCounters.rx_queue_full;
@@ -100,7 +100,7 @@ ZM740FrameCounters DriverBench::Counters()
   return c;
 }
 
-void DriverBench::Handler(ETHCTL_DEVICE *device)
+void DriverFixture::Handler(ETHCTL_DEVICE *device)
 {
   delivered.push_back(device->rx_len);
   const std::uint32_t buffer = *EthctlDes(ethctl_control->rx_cur, ETHCTL_DES_BUFFER);
@@ -110,7 +110,7 @@ void DriverBench::Handler(ETHCTL_DEVICE *device)
   ethctl_rx_give_back();
 }
 
-void DriverBench::Collect(const std::uint8_t *frame, std::size_t length, void *self)
+void DriverFixture::Collect(const std::uint8_t *frame, std::size_t length, void *self)
 {
-  static_cast<DriverBench *>(self)->sent.emplace_back(frame, frame + length);
+  static_cast<DriverFixture *>(self)->sent.emplace_back(frame, frame + length);
 }

@@ -20,7 +20,7 @@
 void TransmitChain(const ZM740MacPort *port, const std::vector<std::uint8_t> &frame,
                    const std::vector<std::size_t> &pieces = {});
 
-class DriverBench : public ::testing::Test {
+class DriverFixture : public ::testing::Test {
 protected:
   static constexpr std::uint32_t kRxBufSize = 1536;
 

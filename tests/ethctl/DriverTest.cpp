@@ -15,13 +15,13 @@ std::vector<std::uint8_t> Frame(std::size_t length, std::uint8_t first = 0)
   return frame;
 }
 
-TEST_F(DriverBench, OpenBeforeSetUpTouchesNoRegister)
+TEST_F(DriverFixture, OpenBeforeSetUpTouchesNoRegister)
 {
   ethctl_open(Handler);
   EXPECT_EQ(models->log.size(), 0u);
 }
 
-TEST_F(DriverBench, OpenProgramsTheMacInOrder)
+TEST_F(DriverFixture, OpenProgramsTheMacInOrder)
 {
   TxQueueEntries = 4;
   ZM740Cfg.RxBufSize = kRxBufSize;
@@ -51,7 +51,7 @@ struct TxRingCase {
   std::uint32_t count;
 };
 
-class TxRing : public DriverBench, public ::testing::WithParamInterface<TxRingCase> {};
+class TxRing : public DriverFixture, public ::testing::WithParamInterface<TxRingCase> {};
 
 TEST_P(TxRing, EveryDescriptorIsClearedAndLinkedInARing)
 {
@@ -71,7 +71,7 @@ TEST_P(TxRing, EveryDescriptorIsClearedAndLinkedInARing)
 
 INSTANTIATE_TEST_SUITE_P(Counts, TxRing, ::testing::Values(TxRingCase{1}, TxRingCase{4}, TxRingCase{15}));
 
-TEST_F(DriverBench, TheReceiveDescriptorIsHandedToTheMac)
+TEST_F(DriverFixture, TheReceiveDescriptorIsHandedToTheMac)
 {
   Open();
   const std::uint32_t d = RxDescriptor();
@@ -88,7 +88,7 @@ struct XmitCase {
   std::uint32_t control;
 };
 
-class Xmit : public DriverBench, public ::testing::WithParamInterface<XmitCase> {};
+class Xmit : public DriverFixture, public ::testing::WithParamInterface<XmitCase> {};
 
 TEST_P(Xmit, FillsTheCurrentDescriptorAndDemandsAPoll)
 {
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, Xmit,
                                            XmitCase{1, 0, 60, 0xD800003C}, XmitCase{4, 1, 2048, 0x58000000},
                                            XmitCase{4, 2, 1514, 0x580005EA}));
 
-TEST_F(DriverBench, XmitIntoADescriptorTheMacStillOwnsRebuildsTheRing)
+TEST_F(DriverFixture, XmitIntoADescriptorTheMacStillOwnsRebuildsTheRing)
 {
   Open(4);
   ethctl_control->tx_cur = TxDescriptor(2);
@@ -131,7 +131,7 @@ TEST_F(DriverBench, XmitIntoADescriptorTheMacStillOwnsRebuildsTheRing)
   EXPECT_EQ(MacWrites(), expected);
 }
 
-TEST_F(DriverBench, TheMacSendsTheFrameAndTheInterruptMovesTheRingOn)
+TEST_F(DriverFixture, TheMacSendsTheFrameAndTheInterruptMovesTheRingOn)
 {
   Open(2);
   const std::vector<std::uint8_t> frame = Frame(60, 7);
@@ -149,7 +149,7 @@ TEST_F(DriverBench, TheMacSendsTheFrameAndTheInterruptMovesTheRingOn)
   EXPECT_EQ(sent[2], frame);
 }
 
-TEST_F(DriverBench, AllThreeEventsAreHandledReceiveFirstThenTransmitThenPhy)
+TEST_F(DriverFixture, AllThreeEventsAreHandledReceiveFirstThenTransmitThenPhy)
 {
   Open();
   ethctl_xmit(TxBuffer(), 60);
@@ -171,7 +171,7 @@ TEST_F(DriverBench, AllThreeEventsAreHandledReceiveFirstThenTransmitThenPhy)
   EXPECT_EQ(ZM740Inf.GlobalInt & GINT_PHY_CHANGE, static_cast<UINT32>(GINT_PHY_CHANGE));
 }
 
-TEST_F(DriverBench, OtherMacEventsLeadToNothing)
+TEST_F(DriverFixture, OtherMacEventsLeadToNothing)
 {
   Open();
   for (std::uint32_t bit : {1u << 1, 1u << 5, 1u << 7, 1u << 8}) {
@@ -196,7 +196,7 @@ struct RxCase {
   std::uint32_t rxLen;  // rx_len afterwards; 7 = left as it was
 };
 
-class ReceivePath : public DriverBench, public ::testing::WithParamInterface<RxCase> {};
+class ReceivePath : public DriverFixture, public ::testing::WithParamInterface<RxCase> {};
 
 TEST_P(ReceivePath, DeliversOnlyWholeFramesWithoutErrorsUpTo1516Bytes)
 {
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, ReceivePath,
 
 // The one rule for handing a receive descriptor back: the status word is the
 // ownership bit alone, and rx_cur moves to the descriptor's next.
-TEST_F(DriverBench, AGivenBackDescriptorIsTheMacsAgainAndRxCurFollowsItsNext)
+TEST_F(DriverFixture, AGivenBackDescriptorIsTheMacsAgainAndRxCurFollowsItsNext)
 {
   Open();
   const std::vector<std::uint8_t> frame = Frame(60);
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"Error22", RXD_FIRST | RXD_LAST | RXD_ODD_NB | 60u, true}),
     [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
 
-TEST_F(DriverBench, ADescriptorTheMacStillOwnsIsNotDelivered)
+TEST_F(DriverFixture, ADescriptorTheMacStillOwnsIsNotDelivered)
 {
   Open();
   ethctl_device->rx_len = 7;
@@ -283,7 +283,7 @@ TEST_F(DriverBench, ADescriptorTheMacStillOwnsIsNotDelivered)
   EXPECT_EQ(Word(RxDescriptor(), ETHCTL_DES_STATUS), 0x80000000u);
 }
 
-TEST_F(DriverBench, AFrameInTwoSegmentsGivesTheFirstBackAndDeliversOnTheLast)
+TEST_F(DriverFixture, AFrameInTwoSegmentsGivesTheFirstBackAndDeliversOnTheLast)
 {
   Open(4, 64);
   const std::vector<std::uint8_t> frame = Frame(100);
@@ -299,7 +299,7 @@ TEST_F(DriverBench, AFrameInTwoSegmentsGivesTheFirstBackAndDeliversOnTheLast)
 // A DMA engine running on its own (one that takes kicks) puts a frame into
 // a free descriptor as it arrives, whenever its thread next runs; one that
 // finds the descriptor with software waits in the FIFO.
-TEST_F(DriverBench, ARunningDmaTakesAFrameAsItArrivesWhenADescriptorIsFree)
+TEST_F(DriverFixture, ARunningDmaTakesAFrameAsItArrivesWhenADescriptorIsFree)
 {
   Open();
   static int kicks;
@@ -317,7 +317,7 @@ TEST_F(DriverBench, ARunningDmaTakesAFrameAsItArrivesWhenADescriptorIsFree)
   EXPECT_EQ(lastFrame, first);
 }
 
-TEST_F(DriverBench, TheMacsReceiveFifoHoldsFourKibibytesAndLosesWhatDoesNotFit)
+TEST_F(DriverFixture, TheMacsReceiveFifoHoldsFourKibibytesAndLosesWhatDoesNotFit)
 {
   Open();
   const std::uint32_t lost = models->mac.FramesLost();
@@ -334,7 +334,7 @@ TEST_F(DriverBench, TheMacsReceiveFifoHoldsFourKibibytesAndLosesWhatDoesNotFit)
   EXPECT_TRUE(models->mac.Receive(full.data(), full.size()));
 }
 
-TEST_F(DriverBench, PhyReadsAddressRegisterAndPhy)
+TEST_F(DriverFixture, PhyReadsAddressRegisterAndPhy)
 {
   Open();
   models->mac.SetPhy(true, 0x2100);
@@ -349,7 +349,7 @@ struct PhyCase {
   std::uint32_t code;
 };
 
-class PhyStatus : public DriverBench, public ::testing::WithParamInterface<PhyCase> {};
+class PhyStatus : public DriverFixture, public ::testing::WithParamInterface<PhyCase> {};
 
 TEST_P(PhyStatus, GivesTheCodeAndSetsTheMacMode)
 {
@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, PhyStatus,
                                            PhyCase{true, 0x2000, PHY_STAT_100_HALF}, PhyCase{true, 0x0100, PHY_STAT_10_FULL},
                                            PhyCase{true, 0x0000, PHY_STAT_10_HALF}));
 
-TEST_F(DriverBench, PhyChangeInterruptReportsTheCodeToTheLibrary)
+TEST_F(DriverFixture, PhyChangeInterruptReportsTheCodeToTheLibrary)
 {
   Open();
   models->mac.SetPhy(false, 0x2100);
@@ -384,7 +384,7 @@ TEST_F(DriverBench, PhyChangeInterruptReportsTheCodeToTheLibrary)
   EXPECT_EQ(ZM740Inf.GlobalInt & GINT_PHY_CHANGE, static_cast<UINT32>(GINT_PHY_CHANGE));
 }
 
-TEST_F(DriverBench, ClearMacInterruptNamesTheRegisterBlockAndTouchesNothing)
+TEST_F(DriverFixture, ClearMacInterruptNamesTheRegisterBlockAndTouchesNothing)
 {
   Open();
   models->mac.SetPhy(true, 0x2100);
@@ -393,7 +393,7 @@ TEST_F(DriverBench, ClearMacInterruptNamesTheRegisterBlockAndTouchesNothing)
   EXPECT_TRUE(models->mac.LineHigh());  // the pending PHY change is still there
 }
 
-TEST_F(DriverBench, CloseResetsTheMacAndLeavesTheRings)
+TEST_F(DriverFixture, CloseResetsTheMacAndLeavesTheRings)
 {
   Open(2);
   ethctl_close();

@@ -57,11 +57,11 @@ std::vector<std::uint8_t> Numbered(std::uint32_t n)
   return frame;
 }
 
-class InterruptRace : public DriverBench {
+class InterruptRace : public DriverFixture {
 protected:
   void SetUp() override
   {
-    DriverBench::SetUp();
+    DriverFixture::SetUp();
     if (HasFatalFailure()) return;
     models->mac.SetFrameOut(Wire, this);
     models->mac.SetPhy(true, 0x2100);
@@ -76,7 +76,7 @@ protected:
   {
     sim::StopTickTimer();
     if (models != nullptr) sim::DisconnectEthernetIrq(models->mac);
-    DriverBench::TearDown();
+    DriverFixture::TearDown();
   }
 
   static void Wire(const std::uint8_t *frame, std::size_t, void *self)
@@ -187,12 +187,12 @@ TEST_F(InterruptRace, OnlyAFullQueueDropsFramesNoneIsDoubledOrStuckAndNoPhyChang
 // Open reads the PHY, then reads, changes and writes the MAC control
 // register; a PHY change whose interrupt falls in between must not leave the
 // old speed and duplex behind.
-class OpenRace : public DriverBench {
+class OpenRace : public DriverFixture {
 protected:
   void TearDown() override
   {
     if (models != nullptr) sim::DisconnectEthernetIrq(models->mac);
-    DriverBench::TearDown();
+    DriverFixture::TearDown();
   }
 };
 

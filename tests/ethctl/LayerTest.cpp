@@ -16,7 +16,7 @@
 
 namespace {
 
-class Layer : public DriverBench {
+class Layer : public DriverFixture {
 protected:
   void OpenPort(std::uint32_t rxBufSize = kRxBufSize, UINT8 txEntries = 4)
   {

@@ -93,7 +93,7 @@ void Handler(ZM740SocketRecord *sock, UINT32, UINT16, UINT8 *, UINT32)
   if (++HandlerCalls == 1) Current->run(std::uint8_t(sock - SocketInf));
 }
 
-class AdversarialTest : public NetBench, public ::testing::WithParamInterface<Action> {
+class AdversarialTest : public NetFixture, public ::testing::WithParamInterface<Action> {
  protected:
   void SetUp() override
   {
@@ -181,7 +181,7 @@ int BroadcastCalls;
 ZM740SocketRecord BroadcastListener(ZM740EventHandler handler)
 {
   ZM740SocketRecord tmpl =
-      LibraryBench::Template(PROTO_UDP, kDeviceUdpPort, kBroadcast, kPeerPort, OtherRing, sizeof OtherRing);
+      LibraryFixture::Template(PROTO_UDP, kDeviceUdpPort, kBroadcast, kPeerPort, OtherRing, sizeof OtherRing);
   tmpl.EventHandler = handler;
   return tmpl;
 }
@@ -225,7 +225,7 @@ const BroadcastCase kBroadcastCases[] = {
     {"send", AnswerBroadcast, kSharingSockets},
 };
 
-class BroadcastTest : public NetBench, public ::testing::WithParamInterface<BroadcastCase> {
+class BroadcastTest : public NetFixture, public ::testing::WithParamInterface<BroadcastCase> {
  protected:
   void Broadcast()
   {
@@ -280,7 +280,7 @@ void SendOnTcp(ZM740SocketRecord *, UINT32, UINT16, UINT8 *, UINT32)
   --Depth;
 }
 
-class NestingTest : public NetBench {};
+class NestingTest : public NetFixture {};
 
 TEST_F(NestingTest, PersistentSendFromAHandlerDoesNotEnterTheMainTaskAgain)
 {

@@ -9,13 +9,13 @@ namespace {
 
 const std::uint8_t kPayload[8] = {1, 2, 3, 4, 5, 6, 7, 8};
 
-class ApiTest : public LibraryBench {
+class ApiTest : public LibraryFixture {
  protected:
   std::uint8_t udp_ = 0, raw_ = 0, tcp_ = 0;
 
   void SetUp() override
   {
-    LibraryBench::SetUp();
+    LibraryFixture::SetUp();
     udp_ = Open(Template(PROTO_UDP, 6000, kPeerIp, 6000));
     raw_ = Open(Template(PROTO_IP_RAW, 253, kPeerIp, 0));
     tcp_ = Open(Template(PROTO_TCP, 7000, kPeerIp, 8000));

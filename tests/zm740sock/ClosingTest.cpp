@@ -21,7 +21,7 @@ err_t KeepOpen(void *, struct tcp_pcb *pcb, struct pbuf *p, err_t)
   return ERR_OK;
 }
 
-class ClosingTest : public NetBench {
+class ClosingTest : public NetFixture {
  protected:
   std::uint8_t ring_[2048] = {};
   std::uint8_t small_[100] = {};

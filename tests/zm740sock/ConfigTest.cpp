@@ -19,7 +19,7 @@ const Decoding kDecodings[] = {
     {0x00000000, 0, 0, 0, 0, 0, 0, 0},
 };
 
-class ConfigTest : public LibraryBench {};
+class ConfigTest : public LibraryFixture {};
 
 TEST_F(ConfigTest, DecodesTheConfigurationWord)
 {

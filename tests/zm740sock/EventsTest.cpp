@@ -10,7 +10,7 @@
 
 namespace {
 
-class EventsTest : public NetBench {};
+class EventsTest : public NetFixture {};
 
 // The report of the peer about our datagram from port 6000 to its port 9999.
 void ExpectPortUnreachableFromThePeer()
@@ -123,7 +123,7 @@ struct ReportCase {
 
 void PrintTo(const ReportCase &c, std::ostream *out) { *out << c.name; }
 
-class UnreachableReportTest : public NetBench, public ::testing::WithParamInterface<ReportCase> {};
+class UnreachableReportTest : public NetFixture, public ::testing::WithParamInterface<ReportCase> {};
 
 TEST_P(UnreachableReportTest, OnlyWhatLwipWouldTakeInIsReported)
 {

@@ -10,7 +10,7 @@
 
 namespace {
 
-class FrameTest : public NetBench {};
+class FrameTest : public NetFixture {};
 
 TEST_F(FrameTest, InitFillsTheInformationRecordAndClearsTheSlots)
 {
@@ -95,7 +95,7 @@ const ResolveCase kResolveCases[] = {
     {"nobody there", {192, 168, 1, 99}, false, NET_ERR_SEND_FAILED, true},
 };
 
-class ResolveTest : public NetBench, public ::testing::WithParamInterface<ResolveCase> {};
+class ResolveTest : public NetFixture, public ::testing::WithParamInterface<ResolveCase> {};
 
 TEST_P(ResolveTest, AsksOnlyForAHostItDoesNotKnow)
 {

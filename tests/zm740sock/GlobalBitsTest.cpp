@@ -5,7 +5,7 @@
 
 namespace {
 
-class GlobalBitsTest : public LibraryBench {};
+class GlobalBitsTest : public LibraryFixture {};
 
 TEST_F(GlobalBitsTest, SocketBitsAreReadOnce)
 {

@@ -26,7 +26,7 @@ struct tcp_pcb *Pcb(std::uint8_t id)
   return static_cast<struct tcp_pcb *>(SocketInf[id].ConnPcb);
 }
 
-class HostilePeerTest : public NetBench {
+class HostilePeerTest : public NetFixture {
  protected:
   std::uint8_t Connected()
   {

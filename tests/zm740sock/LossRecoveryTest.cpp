@@ -44,7 +44,7 @@ std::string Bytes(std::uint32_t from, std::uint32_t count)
   return text;
 }
 
-class LossRecoveryTest : public NetBench {
+class LossRecoveryTest : public NetFixture {
  protected:
   // Connection `ring` of the test (each its own port and ring); the first
   // one opens the peer's server.

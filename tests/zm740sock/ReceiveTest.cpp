@@ -5,7 +5,7 @@
 
 namespace {
 
-class ReceiveTest : public NetBench {
+class ReceiveTest : public NetFixture {
  protected:
   std::uint8_t ring_[1000];
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-class RemovalTest : public NetBench {
+class RemovalTest : public NetFixture {
  protected:
   std::uint8_t ring_[512];
   std::uint8_t Connected()

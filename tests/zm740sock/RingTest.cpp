@@ -7,14 +7,14 @@ namespace {
 
 constexpr std::uint32_t kSize = 100;
 
-class RingTest : public LibraryBench {
+class RingTest : public LibraryFixture {
  protected:
   std::uint8_t ring_[kSize + 8];  // the 8 bytes past the ring must stay untouched
   ZM740SocketRecord &slot_ = SocketInf[0];
 
   void SetUp() override
   {
-    LibraryBench::SetUp();
+    LibraryFixture::SetUp();
     std::memset(ring_, 0xEE, sizeof ring_);
     ZM740SocketRecord tmpl = Template(PROTO_UDP, 0, kPeerIp, 0, ring_, kSize);
     tmpl.State = SOCK_OPEN;

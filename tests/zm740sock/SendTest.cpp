@@ -115,14 +115,14 @@ u8_t RawArrives(void *arg, struct raw_pcb *, struct pbuf *p, const ip_addr_t *)
   return 1;
 }
 
-class DatagramBench : public NetBench {
+class DatagramFixture : public NetFixture {
  protected:
   void TearDown() override
   {
     // lwIP lists no raw block for EndPeer to find: the fixture ends its own.
     if (peerRaw_ != nullptr) raw_remove(peerRaw_);
     peerRaw_ = nullptr;
-    NetBench::TearDown();
+    NetFixture::TearDown();
   }
   void PeerHearsUdp(std::uint16_t port)
   {
@@ -167,7 +167,7 @@ struct SplitCase {
 
 void PrintTo(const SplitCase &c, std::ostream *out) { *out << c.name; }
 
-class SendSplitTest : public DatagramBench, public ::testing::WithParamInterface<SplitCase> {};
+class SendSplitTest : public DatagramFixture, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(SendSplitTest, PacketsOfOneFrameEach)
 {
@@ -218,7 +218,7 @@ struct HopCase {
 
 void PrintTo(const HopCase &c, std::ostream *out) { *out << c.name; }
 
-class SendNextHopTest : public DatagramBench, public ::testing::WithParamInterface<HopCase> {};
+class SendNextHopTest : public DatagramFixture, public ::testing::WithParamInterface<HopCase> {};
 
 TEST_P(SendNextHopTest, UnresolvedIsFailedAndNeverLeaves)
 {
@@ -290,7 +290,7 @@ struct MidwayCase {
 
 void PrintTo(const MidwayCase &c, std::ostream *out) { *out << c.name; }
 
-class SendMidwayTest : public DatagramBench, public ::testing::WithParamInterface<MidwayCase> {};
+class SendMidwayTest : public DatagramFixture, public ::testing::WithParamInterface<MidwayCase> {};
 
 TEST_P(SendMidwayTest, LenCountsThePacketsThatWentOut)
 {
@@ -333,7 +333,7 @@ struct AnyCase {
 
 void PrintTo(const AnyCase &c, std::ostream *out) { *out << c.name; }
 
-class SendAnyBoundTest : public DatagramBench, public ::testing::WithParamInterface<AnyCase> {};
+class SendAnyBoundTest : public DatagramFixture, public ::testing::WithParamInterface<AnyCase> {};
 
 TEST_P(SendAnyBoundTest, PlainSendGoesToRemoteAddrAndPort)
 {
@@ -363,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AnyCase{"Multicast", kMulticast, {0x01, 0x00, 0x5E, 0x00, 0x00, 99}}),
     [](const ::testing::TestParamInfo<AnyCase> &info) { return std::string(info.param.name); });
 
-TEST_F(DatagramBench, SendTwoSocketsShareALocalPort)
+TEST_F(DatagramFixture, SendTwoSocketsShareALocalPort)
 {
   std::uint8_t listenerRing[100] = {};
   std::uint8_t unicastRing[100] = {};
@@ -421,11 +421,11 @@ struct ArgCase {
 
 void PrintTo(const ArgCase &c, std::ostream *out) { *out << c.name; }
 
-class SendArgumentTest : public NetBench, public ::testing::WithParamInterface<ArgCase> {
+class SendArgumentTest : public NetFixture, public ::testing::WithParamInterface<ArgCase> {
  protected:
   void SetUp() override
   {
-    NetBench::SetUp();
+    NetFixture::SetUp();
     udp_ = Create(Template(PROTO_UDP, kDevicePort, kPeerIp, kPeerPort));
     raw_ = Create(Template(PROTO_IP_RAW, kRawProtocol, kPeerIp, 0));
     tcp_ = Create(Template(PROTO_TCP, 7000, kPeerIp, kServerPort));
@@ -441,7 +441,7 @@ class SendArgumentTest : public NetBench, public ::testing::WithParamInterface<A
     SocketInf[other_].Protocol = PROTO_UDP;
     std::memset(&SocketInf[SocketNum], 0, sizeof SocketInf[SocketNum]);
     for (std::uint8_t id : {udp_, raw_, tcp_, other_}) EXPECT_EQ(ZM740NET_SocketClose(id, 0), NET_OK) << int(id);
-    NetBench::TearDown();
+    NetFixture::TearDown();
   }
   std::uint8_t Index(Target target) const
   {
@@ -643,18 +643,18 @@ UINT32 Address32(const void *p)
   return static_cast<UINT32>(reinterpret_cast<uintptr_t>(p));
 }
 
-class SendTcpTest : public NetBench {
+class SendTcpTest : public NetFixture {
  protected:
   void SetUp() override
   {
-    NetBench::SetUp();
+    NetFixture::SetUp();
     Calls.clear();
     start_ = PoolsInUse();
   }
   void TearDown() override
   {
     peer_.Close();
-    NetBench::TearDown();
+    NetFixture::TearDown();
     peer_ = PeerServer();
   }
   void Restart(std::uint32_t config, std::uint32_t flags)

@@ -7,7 +7,7 @@
 
 namespace {
 
-class TableTest : public NetBench {};
+class TableTest : public NetFixture {};
 
 bool InList(struct tcp_pcb *list, const void *pcb)
 {
@@ -120,7 +120,7 @@ const BoundPortCase kBoundPortCases[] = {
     {"raw protocol", PROTO_IP_RAW, 253},
 };
 
-class BoundPort : public NetBench, public ::testing::WithParamInterface<BoundPortCase> {};
+class BoundPort : public NetFixture, public ::testing::WithParamInterface<BoundPortCase> {};
 
 std::uint16_t BlockPort(std::uint32_t protocol, const void *block)
 {

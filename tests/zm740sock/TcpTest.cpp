@@ -37,7 +37,7 @@ void ClientGone(void *arg, err_t err)
   client->reset = err == ERR_RST;
 }
 
-class TcpTest : public NetBench {
+class TcpTest : public NetFixture {
  protected:
   std::uint8_t ring_[2048] = {};
 

@@ -42,7 +42,7 @@ struct PeerSender {
   }
 };
 
-class WindowTest : public NetBench, public ::testing::WithParamInterface<std::uint32_t> {
+class WindowTest : public NetFixture, public ::testing::WithParamInterface<std::uint32_t> {
  protected:
   std::vector<std::uint8_t> ring_;
 

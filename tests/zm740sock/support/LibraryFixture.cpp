@@ -5,7 +5,7 @@
 const std::uint8_t kDeviceIp[4] = {192, 168, 1, 10};
 const std::uint8_t kPeerIp[4] = {192, 168, 1, 20};
 
-void LibraryBench::Start(std::uint32_t config, std::uint32_t cfgFlags)
+void LibraryFixture::Start(std::uint32_t config, std::uint32_t cfgFlags)
 {
   static const std::uint8_t kGateway[4] = {192, 168, 1, 1};
   static const std::uint8_t kMask[4] = {255, 255, 255, 0};
@@ -16,7 +16,7 @@ void LibraryBench::Start(std::uint32_t config, std::uint32_t cfgFlags)
   ZM740NET_Init(kDeviceIp, kGateway, kMask, kDeviceMac);
 }
 
-ZM740SocketRecord LibraryBench::Template(std::uint32_t protocol, std::uint16_t localPort, const std::uint8_t *remote,
+ZM740SocketRecord LibraryFixture::Template(std::uint32_t protocol, std::uint16_t localPort, const std::uint8_t *remote,
                                          std::uint16_t remotePort, std::uint8_t *ring, std::uint32_t size)
 {
   ZM740SocketRecord tmpl = {};

@@ -15,7 +15,7 @@ extern const std::uint8_t kPeerIp[4];
 // Bits 0-4 slots, 5-8 receive entries, 9-12 transmit entries, 13 ping.
 constexpr std::uint32_t kEightSockets = 8 | (4 << 5) | (2 << 9) | (1 << 13);
 
-class LibraryBench : public ::testing::Test {
+class LibraryFixture : public ::testing::Test {
  public:
   static ZM740SocketRecord Template(std::uint32_t protocol, std::uint16_t localPort, const std::uint8_t *remote,
                                     std::uint16_t remotePort, std::uint8_t *ring = nullptr, std::uint32_t size = 0);

@@ -213,9 +213,9 @@ std::string BlocksLeft()
   return out.str();
 }
 
-void NetBench::Start(std::uint32_t config, std::uint32_t cfgFlags)
+void NetFixture::Start(std::uint32_t config, std::uint32_t cfgFlags)
 {
-  LibraryBench::Start(config, cfgFlags);
+  LibraryFixture::Start(config, cfgFlags);
   if (PeerNetif().input == nullptr) {
     ip4_addr_t address, mask, gateway;
     ZM740IpFromBytes(&address, kPeerIp);
@@ -230,7 +230,7 @@ void NetBench::Start(std::uint32_t config, std::uint32_t cfgFlags)
   poolsNoted_ = true;
 }
 
-void NetBench::TearDown()
+void NetFixture::TearDown()
 {
   // Counted as the test left them: nothing is ended or settled first. Not
   // counted: lwIP's timers (a pool of their own, always armed), the ARP table
@@ -266,7 +266,7 @@ void NetBench::TearDown()
   poolsNoted_ = false;
 }
 
-void NetBench::EndEverything()
+void NetFixture::EndEverything()
 {
   for (std::uint8_t index = 0; index < SocketNum; ++index) {
     if (SocketInf[index].State != SOCK_OPEN) continue;
@@ -276,7 +276,7 @@ void NetBench::EndEverything()
   EndPeer();
 }
 
-void NetBench::EndPeer()
+void NetFixture::EndPeer()
 {
   for (struct tcp_pcb *list : {tcp_active_pcbs, tcp_tw_pcbs}) {
     for (struct tcp_pcb *pcb : PeerBlocks(list)) tcp_abandon(pcb, 0);
@@ -293,7 +293,7 @@ void NetBench::EndPeer()
   PeerAccepted = nullptr;
 }
 
-void NetBench::CheckReceiveWindows()
+void NetFixture::CheckReceiveWindows()
 {
   for (std::uint8_t index = 0; index < SocketNum; ++index) {
     const ZM740SocketRecord &slot = SocketInf[index];
@@ -307,7 +307,7 @@ void NetBench::CheckReceiveWindows()
   }
 }
 
-void NetBench::Pump()
+void NetFixture::Pump()
 {
   Wire &wire = TheWire();
   for (int round = 0; round < 100; ++round) {
@@ -326,7 +326,7 @@ void NetBench::Pump()
   FAIL() << "traffic did not settle";
 }
 
-void NetBench::Elapse(std::uint32_t ms)
+void NetFixture::Elapse(std::uint32_t ms)
 {
   for (std::uint32_t passed = 0; passed < ms; passed += 50) {
     ZM740NET_TimeIsr(50);
@@ -334,14 +334,14 @@ void NetBench::Elapse(std::uint32_t ms)
   }
 }
 
-std::uint8_t NetBench::Create(ZM740SocketRecord tmpl)
+std::uint8_t NetFixture::Create(ZM740SocketRecord tmpl)
 {
   std::uint8_t id = 0xFF;
   EXPECT_EQ(ZM740NET_SocketCreat(&id, &tmpl), NET_OK);
   return id;
 }
 
-void NetBench::PeerListen(std::uint16_t port)
+void NetFixture::PeerListen(std::uint16_t port)
 {
   struct tcp_pcb *pcb = tcp_new();
   ip_addr_t address;
@@ -351,12 +351,12 @@ void NetBench::PeerListen(std::uint16_t port)
   tcp_accept(PeerListener, PeerAccept);
 }
 
-struct tcp_pcb *NetBench::Accepted() const
+struct tcp_pcb *NetFixture::Accepted() const
 {
   return PeerAccepted;
 }
 
-void NetBench::ConnectToPeer(std::uint8_t index, std::uint16_t port)
+void NetFixture::ConnectToPeer(std::uint8_t index, std::uint16_t port)
 {
   ZM740SocketRecord &slot = SocketInf[index];
   struct tcp_pcb *pcb = static_cast<struct tcp_pcb *>(slot.ConnPcb);
@@ -370,7 +370,7 @@ void NetBench::ConnectToPeer(std::uint8_t index, std::uint16_t port)
   ASSERT_NE(Accepted(), nullptr);
 }
 
-std::size_t NetBench::TcpSegmentsSentSince(std::size_t from) const
+std::size_t NetFixture::TcpSegmentsSentSince(std::size_t from) const
 {
   const std::vector<Frame> &sent = TheWire().sentByDevice;
   std::size_t count = 0;

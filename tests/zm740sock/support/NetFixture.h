@@ -47,7 +47,7 @@ std::ostream &operator<<(std::ostream &out, const PoolUse &use);
 // with its side (device or peer), ports and state.
 std::string BlocksLeft();
 
-class NetBench : public LibraryBench {
+class NetFixture : public LibraryFixture {
  protected:
   // Checks that every pool is back where the test began, as the test left
   // it: a connection, listener, block or buffer still held fails the test.
