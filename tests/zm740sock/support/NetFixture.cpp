@@ -8,6 +8,7 @@
 #include "netif/ethernet.h"
 
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -19,6 +20,8 @@ const std::uint8_t kPeerMac[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x20};
 Frame Collected;
 struct tcp_pcb *PeerListener;
 struct tcp_pcb *PeerAccepted;
+std::vector<std::unique_ptr<PeerConnection>> PeerConnections;
+bool PeerClosesAfterTheDevice;
 
 const std::uint8_t *MacReceive(std::uint32_t *length)
 {
@@ -65,24 +68,46 @@ err_t PeerInit(struct netif *netif)
   return ERR_OK;
 }
 
-// The peer takes in what arrives and closes only when a test says so.
-err_t PeerReceive(void *, struct tcp_pcb *pcb, struct pbuf *p, err_t)
+// The peer keeps what arrives and closes when a test says so, or after the
+// device's end when its server was asked to.
+err_t PeerReceive(void *arg, struct tcp_pcb *pcb, struct pbuf *p, err_t)
 {
-  if (p != nullptr) {
-    tcp_recved(pcb, p->tot_len);
-    pbuf_free(p);
+  PeerConnection *conn = static_cast<PeerConnection *>(arg);
+  if (p == nullptr) {
+    if (!PeerClosesAfterTheDevice) return ERR_OK;
+    tcp_arg(pcb, nullptr);
+    tcp_err(pcb, nullptr);
+    tcp_recv(pcb, nullptr);
+    conn->pcb = nullptr;
+    if (PeerAccepted == pcb) PeerAccepted = nullptr;
+    tcp_close(pcb);
+    return ERR_OK;
   }
+  for (const struct pbuf *piece = p; piece != nullptr; piece = piece->next) {
+    const std::uint8_t *bytes = static_cast<const std::uint8_t *>(piece->payload);
+    conn->got.insert(conn->got.end(), bytes, bytes + piece->len);
+  }
+  if (conn->reads) tcp_recved(pcb, p->tot_len);
+  pbuf_free(p);
   return ERR_OK;
 }
 
-void PeerConnectionGone(void *, err_t)
+void PeerConnectionGone(void *arg, err_t)
 {
-  PeerAccepted = nullptr;
+  PeerConnection *conn = static_cast<PeerConnection *>(arg);
+  if (PeerAccepted == conn->pcb) PeerAccepted = nullptr;
+  conn->pcb = nullptr;
+  conn->reset = true;
 }
 
-err_t PeerAccept(void *, struct tcp_pcb *pcb, err_t)
+err_t PeerAccept(void *, struct tcp_pcb *pcb, err_t err)
 {
+  if (pcb == nullptr || err != ERR_OK) return ERR_VAL;
+  PeerConnections.push_back(std::make_unique<PeerConnection>());
+  PeerConnection *conn = PeerConnections.back().get();
+  conn->pcb = pcb;
   PeerAccepted = pcb;
+  tcp_arg(pcb, conn);
   tcp_recv(pcb, PeerReceive);
   tcp_err(pcb, PeerConnectionGone);
   return ERR_OK;
@@ -254,6 +279,7 @@ void NetFixture::TearDown()
   while (udp_pcbs != nullptr) udp_remove(udp_pcbs);
   PeerListener = nullptr;
   PeerAccepted = nullptr;
+  PeerConnections.clear();
   etharp_cleanup_netif(&PeerNetif());
   etharp_cleanup_netif(&ZM740NetIf);
   low_level_init(&ZM740NetIf);  // drops frames the interface still queues
@@ -291,6 +317,7 @@ void NetFixture::EndPeer()
   for (struct udp_pcb *pcb : udp) udp_remove(pcb);
   PeerListener = nullptr;
   PeerAccepted = nullptr;
+  PeerConnections.clear();
 }
 
 void NetFixture::CheckReceiveWindows()
@@ -341,19 +368,41 @@ std::uint8_t NetFixture::Create(ZM740SocketRecord tmpl)
   return id;
 }
 
-void NetFixture::PeerListen(std::uint16_t port)
+void NetFixture::PeerListen(std::uint16_t port, bool closesAfterTheDevice)
 {
   struct tcp_pcb *pcb = tcp_new();
   ip_addr_t address;
   ZM740IpFromBytes(&address, kPeerIp);
   ASSERT_EQ(tcp_bind(pcb, &address, port), ERR_OK);
   PeerListener = tcp_listen(pcb);
+  ASSERT_NE(PeerListener, nullptr);
+  PeerClosesAfterTheDevice = closesAfterTheDevice;
   tcp_accept(PeerListener, PeerAccept);
 }
 
 struct tcp_pcb *NetFixture::Accepted() const
 {
   return PeerAccepted;
+}
+
+PeerConnection &NetFixture::PeerEnd(std::size_t n)
+{
+  static PeerConnection none;
+  return n < PeerConnections.size() ? *PeerConnections[n] : none;
+}
+
+void NetFixture::PeerResetsAll()
+{
+  for (const std::unique_ptr<PeerConnection> &conn : PeerConnections) {
+    if (conn->pcb == nullptr) continue;
+    tcp_arg(conn->pcb, nullptr);
+    tcp_err(conn->pcb, nullptr);
+    tcp_abort(conn->pcb);
+    conn->pcb = nullptr;
+  }
+  if (PeerListener != nullptr) tcp_close(PeerListener);
+  PeerListener = nullptr;
+  PeerAccepted = nullptr;
 }
 
 void NetFixture::ConnectToPeer(std::uint8_t index, std::uint16_t port)

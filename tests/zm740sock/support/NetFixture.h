@@ -6,6 +6,7 @@
 #include "ZM740Netif.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <ostream>
@@ -47,6 +48,14 @@ std::ostream &operator<<(std::ostream &out, const PoolUse &use);
 // with its side (device or peer), ports and state.
 std::string BlocksLeft();
 
+// The peer's end of a connection its server accepted.
+struct PeerConnection {
+  struct tcp_pcb *pcb = nullptr;  // null once it has ended
+  std::vector<std::uint8_t> got;  // every byte that arrived
+  bool reads = true;              // reopens its window as data arrives
+  bool reset = false;             // ended by a reset or an error
+};
+
 class NetFixture : public LibraryFixture {
  protected:
   // Checks that every pool is back where the test began, as the test left
@@ -69,9 +78,16 @@ class NetFixture : public LibraryFixture {
 
   std::uint8_t Create(ZM740SocketRecord tmpl);
 
-  // The peer's TCP server on kPeerIp:port; Accepted() is its newest connection.
-  void PeerListen(std::uint16_t port);
+  // The peer's TCP server on kPeerIp:port; Accepted() is its newest
+  // connection. Its connections close as soon as the device's end arrives
+  // when `closesAfterTheDevice`, else only when a test says so.
+  void PeerListen(std::uint16_t port, bool closesAfterTheDevice = false);
   struct tcp_pcb *Accepted() const;
+  // The peer server's connection `n` in the order accepted (a blank one if
+  // there is none).
+  static PeerConnection &PeerEnd(std::size_t n = 0);
+  // The peer resets each of its live connections and stops listening.
+  static void PeerResetsAll();
   // What the client side of the library will do: connect slot `index` to the peer.
   void ConnectToPeer(std::uint8_t index, std::uint16_t port);
   // TCP segments the device sent since `from` (an index into sentByDevice).
