@@ -1,7 +1,7 @@
 # `cmake --install build/arm --prefix DIR`: what firmware of one's own needs,
 # in one prefix: the libraries, the public headers, the options file the
 # libraries were built with, and the chip's start-up, linker script, system
-# calls, board support and configuration-record reader to copy and adapt.
+# calls, board support and the network record's reader and writer to copy and adapt.
 include(GNUInstallDirs)
 install(TARGETS zm740sock zm740netif zm740netif_ethctl zm740netif_dma_ram ethctl zm740debug lwip
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -14,6 +14,7 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/SRC/ZM740SFR.h
   ${CMAKE_SOURCE_DIR}/SRC/SYSFREQ.h
   ${CMAKE_SOURCE_DIR}/SRC/Mii.h
+  ${CMAKE_SOURCE_DIR}/SRC/RecordWords.h
   ${CMAKE_SOURCE_DIR}/HareWare/inc/Debug.h
   ${CMAKE_SOURCE_DIR}/source/user/netif/lwipopts.h
   ${CMAKE_SOURCE_DIR}/source/user/netif/ZM740NetifOpts.h
@@ -29,7 +30,6 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/firmware/chip/BoardSupport.cpp
   ${CMAKE_SOURCE_DIR}/firmware/chip/NetConfig.h
   ${CMAKE_SOURCE_DIR}/firmware/chip/NetConfig.cpp
-  ${CMAKE_SOURCE_DIR}/firmware/chip/RecordWords.h
   ${CMAKE_SOURCE_DIR}/firmware/chip/IsnSecretRecord.h
   ${CMAKE_SOURCE_DIR}/firmware/chip/IsnSecretRecord.cpp
   DESTINATION ${CMAKE_INSTALL_DATADIR}/zm740/chip)
