@@ -3,8 +3,8 @@
 # does), the public headers, lwIP's options folder the libraries were built
 # with (lwip-port/: lwipopts.h, arch/cc.h, the interface layer's options and
 # hooks, exactly the folder lwIP's own users see), and the chip's start-up,
-# linker script, system calls, board support and configuration-record reader
-# to copy and adapt.
+# linker script, system calls, board support and the network record's reader
+# and writer to copy and adapt.
 include(GNUInstallDirs)
 install(TARGETS zm740sock zm740netif zm740netif_ethctl zm740netif_dma_ram ethctl zm740debug lwip
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -17,6 +17,7 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/SRC/ZM740SFR.h
   ${CMAKE_SOURCE_DIR}/SRC/SYSFREQ.h
   ${CMAKE_SOURCE_DIR}/SRC/Mii.h
+  ${CMAKE_SOURCE_DIR}/SRC/RecordWords.h
   ${CMAKE_SOURCE_DIR}/HareWare/inc/Debug.h
   ${CMAKE_SOURCE_DIR}/source/user/netif/include/ZM740NetifIsn.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
@@ -32,7 +33,6 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/firmware/chip/BoardSupport.cpp
   ${CMAKE_SOURCE_DIR}/firmware/chip/NetConfig.h
   ${CMAKE_SOURCE_DIR}/firmware/chip/NetConfig.cpp
-  ${CMAKE_SOURCE_DIR}/firmware/chip/RecordWords.h
   ${CMAKE_SOURCE_DIR}/firmware/chip/IsnSecretRecord.h
   ${CMAKE_SOURCE_DIR}/firmware/chip/IsnSecretRecord.cpp
   DESTINATION ${CMAKE_INSTALL_DATADIR}/zm740/chip)

@@ -1,5 +1,7 @@
 #include "hexfile/HexParser.h"
 
+#include "hexfile/HexRecord.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,7 +27,6 @@ constexpr NibbleTable kNibble;
 inline unsigned Nibble(char c) { return kNibble.value[static_cast<uint8_t>(c)]; }
 
 constexpr uint32_t kRebaseFrom = 0x08000000;
-constexpr size_t kMaxData = 255;
 
 // ":" + length, address (2), type: the part read before the data.
 constexpr size_t kHeadChars = 9;
@@ -34,11 +35,11 @@ constexpr size_t kBareRecordChars = kHeadChars + 2;
 // Every advance steps over a CR LF that is never examined.
 constexpr size_t kLineEnd = 2;
 // The most text one record can need to be judged and stepped over.
-constexpr size_t kLongestAdvance = kBareRecordChars + 2 * kMaxData + kLineEnd;
+constexpr size_t kLongestAdvance = kBareRecordChars + 2 * kHexLongestData + kLineEnd;
 
 // Next-record advance for types 02..05: the standard data length of the type.
 size_t FixedAdvance(uint8_t type) {
-    const size_t standardLength = (type == 2 || type == 4) ? 2 : 4;
+    const size_t standardLength = (type == kHexExtendedSegment || type == kHexExtendedLinear) ? 2 : 4;
     return kBareRecordChars + 2 * standardLength + kLineEnd;
 }
 
@@ -124,7 +125,7 @@ size_t ParseHexPiece(const char* text, size_t length, bool last, uint8_t* area, 
     uint16_t segment = state.segment;
     size_t pos = state.lineEndKept;
     // Record bytes after the length: address (2), type, data, checksum.
-    uint8_t record[3 + kMaxData + 1];
+    uint8_t record[3 + kHexLongestData + 1];
 
     for (;;) {
         // Short of a whole record, and of any advance, while more text is to come: wait for it.
@@ -163,7 +164,7 @@ size_t ParseHexPiece(const char* text, size_t length, bool last, uint8_t* area, 
         if (sum & 0xFF) return fail(HexError::BadChecksum, pos + recordChars - 2, type);
 
         switch (type) {
-        case 0: {
+        case kHexData: {
             const uint32_t addressField = uint32_t{record[0]} << 8 | record[1];
             const uint32_t upperBase = uint32_t{upperLinear} << 16;
             const uint32_t address = upperBase + uint32_t{segment} * 16 + addressField;
@@ -188,21 +189,21 @@ size_t ParseHexPiece(const char* text, size_t length, bool last, uint8_t* area, 
             pos += recordChars + kLineEnd;
             break;
         }
-        case 1:
+        case kHexEndOfFile:
             result.ok = true;
             state.done = true;
             return pos;
-        case 2:
-        case 4: {
+        case kHexExtendedSegment:
+        case kHexExtendedLinear: {
             // A length field below 2 leaves the value's missing bytes at 0.
             const uint8_t high = dataLength > 0 ? data[0] : 0;
             const uint8_t low = dataLength > 1 ? data[1] : 0;
-            (type == 2 ? segment : upperLinear) = static_cast<uint16_t>(high << 8 | low);
+            (type == kHexExtendedSegment ? segment : upperLinear) = static_cast<uint16_t>(high << 8 | low);
             pos += FixedAdvance(type);
             break;
         }
-        case 3:
-        case 5:
+        case kHexStartSegment:
+        case kHexStartLinear:
             pos += FixedAdvance(type);
             break;
         default:

@@ -7,36 +7,33 @@
 #include "NetConfig.h"
 #include "SampleCommands.h"
 #include "SampleFirmware.h"
+#include "SampleNetConfig.h"
 #include "ServiceRecord.h"
 #include "UartLines.h"
 #include "ZM740NetifIsn.h"
 
 #include <stdio.h>
-#include <string.h>
 
-// The records' place in flash, from the linker script.
-extern "C" const UINT8 ZM740NetConfigRecord[SERVICE_RECORD_OFFSET + SERVICE_RECORD_BYTES];
 static_assert(ISN_SECRET_RECORD_OFFSET >= NET_CONFIG_RECORD_BYTES &&
                   ISN_SECRET_RECORD_OFFSET + ISN_SECRET_RECORD_BYTES <= SERVICE_RECORD_OFFSET,
               "the secret's extension lies between the network record and the services' record");
 
 namespace {
 
-// The services as the board runs them without options (ping answered, the
-// largest receive ring, socket library, no outgoing connection) unless the
-// services' record says otherwise.
+// The records' place in flash: the start of the Lib slot.
+const UINT8 *const Records = reinterpret_cast<const UINT8 *>(NET_CONFIG_RECORD_ADDRESS);
+
+// The network's settings from their record, or the defaults; the services as
+// the board runs them without options (ping answered, the largest receive
+// ring, socket library, no outgoing connection) unless the services' record
+// says otherwise.
 void LoadSettings(SampleSettings *settings)
 {
   NetConfig config;
-  const UINT8 source = NetConfigParse(ZM740NetConfigRecord, &config);
+  const UINT8 source = NetConfigParse(Records, &config);
   printf("network settings: %s\n", NetConfigSourceText(source));
-  memcpy(settings->Ip, config.Ip, sizeof settings->Ip);
-  memcpy(settings->Mask, config.Mask, sizeof settings->Mask);
-  memcpy(settings->Gateway, config.Gateway, sizeof settings->Gateway);
-  memcpy(settings->Mac, config.Mac, sizeof settings->Mac);
-  settings->Ping = 1;
-  settings->RingBytes = SAMPLE_RING_MAX;
-  if (ServiceRecordParse(ZM740NetConfigRecord + SERVICE_RECORD_OFFSET, settings)) printf("services: settings record\n");
+  SampleNetConfigRead(&config, settings);
+  if (ServiceRecordParse(Records + SERVICE_RECORD_OFFSET, settings)) printf("services: settings record\n");
 }
 
 // The chip has no random source: the secret that keys the TCP initial
@@ -45,7 +42,7 @@ void LoadSettings(SampleSettings *settings)
 void HandOverIsnSecret()
 {
   UINT8 secret[ISN_SECRET_BYTES];
-  const bool found = IsnSecretRecordParse(ZM740NetConfigRecord + ISN_SECRET_RECORD_OFFSET, secret) != 0;
+  const bool found = IsnSecretRecordParse(Records + ISN_SECRET_RECORD_OFFSET, secret) != 0;
   ZM740NetifSetIsnSecret(found ? secret : nullptr);
   printf("TCP sequence numbers: keyed by %s\n",
          found ? "the record's secret" : "MAC and boot time (no secret in the record)");

@@ -14,8 +14,6 @@ MEMORY
   RAM    (rwx) : ORIGIN = RAM_BASE, LENGTH = RAM_BYTES
 }
 
-ZM740NetConfigRecord = ORIGIN(RECORD);
-
 INCLUDE zm740-sections.ld
 
 ASSERT(Vectors == APP_SLOT, "the application's vectors must sit at the start of its slot")

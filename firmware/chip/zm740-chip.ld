@@ -12,8 +12,6 @@ MEMORY
   RAM    (rwx) : ORIGIN = RAM_BASE, LENGTH = RAM_BYTES
 }
 
-ZM740NetConfigRecord = ORIGIN(RECORD);
-
 INCLUDE zm740-sections.ld
 
 ASSERT(Vectors == 0, "the vector table must sit at address 0")

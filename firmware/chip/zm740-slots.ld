@@ -2,7 +2,8 @@
  * (what a merge of slots lays out). The IAP stub sits at 0 with the
  * exception vectors and hands each exception on to the application's vector
  * table at APP_SLOT; the library slot starts with the network configuration
- * record a programmer writes. */
+ * record a programmer writes (NET_CONFIG_RECORD_ADDRESS in NetConfig.h, where
+ * the firmware reads it and the board writes it; a test holds the two alike). */
 
 FLASH_BYTES = 0x00100000;
 IAP_SLOT    = 0x00000000;

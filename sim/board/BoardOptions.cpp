@@ -1,5 +1,9 @@
 #include "BoardOptions.h"
 
+#include "NetConfig.h"
+#include "SampleNetConfig.h"
+#include "ServiceRecord.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -93,11 +97,11 @@ bool ParseInterface(const char *text, std::string &out)
   return true;
 }
 
-bool ParseSecret(const char *text, std::uint8_t out[emu::kIsnSecretBytes])
+bool ParseSecret(const char *text, std::uint8_t out[ISN_SECRET_BYTES])
 {
   const std::size_t length = std::strlen(text);
-  if (length != 2 * emu::kIsnSecretBytes || std::strspn(text, "0123456789abcdefABCDEF") != length) return false;
-  for (std::size_t i = 0; i < emu::kIsnSecretBytes; ++i) {
+  if (length != 2 * ISN_SECRET_BYTES || std::strspn(text, "0123456789abcdefABCDEF") != length) return false;
+  for (std::size_t i = 0; i < ISN_SECRET_BYTES; ++i) {
     const char pair[3] = {text[2 * i], text[2 * i + 1], '\0'};
     out[i] = static_cast<std::uint8_t>(std::strtoul(pair, nullptr, 16));
   }
@@ -105,10 +109,10 @@ bool ParseSecret(const char *text, std::uint8_t out[emu::kIsnSecretBytes])
 }
 
 // What a device's record gets when it is made: the host's random bytes.
-std::string DrawSecret(std::uint8_t out[emu::kIsnSecretBytes])
+std::string DrawSecret(std::uint8_t out[ISN_SECRET_BYTES])
 {
-  const ssize_t drawn = getrandom(out, emu::kIsnSecretBytes, 0);
-  if (drawn == static_cast<ssize_t>(emu::kIsnSecretBytes)) return "";
+  const ssize_t drawn = getrandom(out, ISN_SECRET_BYTES, 0);
+  if (drawn == static_cast<ssize_t>(ISN_SECRET_BYTES)) return "";
   return std::string("cannot draw the ISN secret from the host's random source: ") +
          (drawn < 0 ? std::strerror(errno) : "too few bytes");
 }
@@ -172,46 +176,114 @@ bool ParseKeepAlive(const char *text, SampleSettings &firmware)
   return true;
 }
 
-enum NetworkOption { kIp, kMask, kGateway, kMac, kIsnSecret, kNetworkOptions };
+// What the options read so far have given.
+struct Reading {
+  explicit Reading(BoardOptions &into) : options(into) {}
+  BoardOptions &options;
+  bool ipGiven = false;
+  bool gatewayGiven = false;
+  bool secretGiven = false;
+  bool networkGiven = false;   // an option of the network record or its extension
+  bool servicesGiven = false;  // an option of the services' record
+  std::string notWithRecordHex;  // the last option --record-hex takes no part in
+};
 
-bool TakesValue(const std::string &name)
-{
-  static const char *const kValued[] = {"--tap", "--ip", "--mask", "--gw", "--mac", "--isn-secret",
-                                        "--image", "--record-hex", "--control", "--phy-control", "--connect",
-                                        "--pcap", "--wire-loss", "--wire-reorder", "--wire-delay", "--wire-seed",
-                                        "--ring", "--keepalive"};
-  for (const char *valued : kValued)
-    if (name == valued) return true;
-  return false;
-}
+// Where an option's setting goes: into one of the image's records, or the
+// board's own (--record-hex is neither and goes with the network record's).
+enum class Part { kNetworkRecord, kServicesRecord, kBoard, kRecordHex };
 
-// The emulated chip's configuration record: what was given, the image's
-// defaults for the rest, and the device's secret.
-void ChooseImageConfig(const BoardOptions &options, const bool given[kNetworkOptions], emu::NetworkConfig &config)
-{
-  const SampleSettings &firmware = options.firmware;
-  config = emu::kImageDefaults;
-  if (given[kIp]) std::memcpy(config.ip, firmware.Ip, sizeof config.ip);
-  if (given[kMask]) std::memcpy(config.mask, firmware.Mask, sizeof config.mask);
-  if (given[kGateway]) std::memcpy(config.gateway, firmware.Gateway, sizeof config.gateway);
-  if (given[kMac]) std::memcpy(config.mac, firmware.Mac, sizeof config.mac);
-  std::memcpy(config.isnSecret, options.isnSecret, sizeof config.isnSecret);
-}
+struct Option {
+  const char *name;
+  Part part;
+  bool takesValue;  // else a flag, handed a null value
+  // Takes the option's value; false when it is a bad one.
+  bool (*take)(const char *value, Reading &reading);
+};
 
-// The services' record for the emulated chip, from the same settings.
-void ChooseServices(const SampleSettings &firmware, emu::ServiceConfig &services)
+// Every option the board takes, each held once.
+const Option kOptions[] = {
+    {"--tap", Part::kBoard, true, [](const char *value, Reading &r) { return ParseInterface(value, r.options.host.tap); }},
+    {"--ip", Part::kNetworkRecord, true,
+     [](const char *value, Reading &r) { return r.ipGiven = ParseAddress(value, r.options.firmware.Ip); }},
+    {"--mask", Part::kNetworkRecord, true,
+     [](const char *value, Reading &r) { return ParseMask(value, r.options.firmware.Mask); }},
+    {"--gw", Part::kNetworkRecord, true,
+     [](const char *value, Reading &r) { return r.gatewayGiven = ParseAddress(value, r.options.firmware.Gateway); }},
+    {"--mac", Part::kNetworkRecord, true,
+     [](const char *value, Reading &r) { return ParseMac(value, r.options.firmware.Mac); }},
+    {"--isn-secret", Part::kNetworkRecord, true,
+     [](const char *value, Reading &r) { return r.secretGiven = ParseSecret(value, r.options.isnSecret); }},
+    {"--image", Part::kBoard, true,
+     [](const char *value, Reading &r) {
+       r.options.image = value;
+       return true;
+     }},
+    {"--record-hex", Part::kRecordHex, true,
+     [](const char *value, Reading &r) {
+       r.options.recordHex = value;
+       return true;
+     }},
+    {"--control", Part::kBoard, true,
+     [](const char *value, Reading &r) {
+       r.options.host.control = value;
+       return true;
+     }},
+    {"--phy-control", Part::kBoard, true,
+     [](const char *value, Reading &r) {
+       r.options.host.control = value;
+       return true;
+     }},
+    {"--pcap", Part::kBoard, true,
+     [](const char *value, Reading &r) {
+       r.options.host.pcap = value;
+       return true;
+     }},
+    {"--wire-loss", Part::kBoard, true,
+     [](const char *value, Reading &r) { return ParsePercent(value, r.options.host.wire.lossPercent); }},
+    {"--wire-reorder", Part::kBoard, true,
+     [](const char *value, Reading &r) { return ParsePercent(value, r.options.host.wire.reorderPercent); }},
+    {"--wire-delay", Part::kBoard, true,
+     [](const char *value, Reading &r) { return ParseMilliseconds(value, r.options.host.wire.delayMs); }},
+    {"--wire-seed", Part::kBoard, true,
+     [](const char *value, Reading &r) {
+       unsigned long seed = 0;
+       if (!ParseNumber(value, 0, ~0ul, seed)) return false;
+       r.options.host.wire.seed = seed;
+       return true;
+     }},
+    {"--no-ping", Part::kServicesRecord, false,
+     [](const char *, Reading &r) {
+       r.options.firmware.Ping = 0;
+       return true;
+     }},
+    {"--baseline-lwip", Part::kServicesRecord, false,
+     [](const char *, Reading &r) {
+       r.options.firmware.BaselineLwip = 1;
+       return true;
+     }},
+    {"--zero-copy", Part::kServicesRecord, false,
+     [](const char *, Reading &r) {
+       r.options.firmware.ZeroCopy = 1;
+       return true;
+     }},
+    {"--connect", Part::kServicesRecord, true,
+     [](const char *value, Reading &r) { return ParsePeer(value, r.options.firmware); }},
+    {"--ring", Part::kServicesRecord, true,
+     [](const char *value, Reading &r) {
+       unsigned long ring = 0;
+       if (!ParseNumber(value, 1, SAMPLE_RING_MAX, ring)) return false;
+       r.options.firmware.RingBytes = static_cast<UINT32>(ring);
+       return true;
+     }},
+    {"--keepalive", Part::kServicesRecord, true,
+     [](const char *value, Reading &r) { return ParseKeepAlive(value, r.options.firmware); }},
+};
+
+const Option *FindOption(const std::string &name)
 {
-  services.noPing = !firmware.Ping;
-  services.zeroCopy = firmware.ZeroCopy;
-  services.baselineLwip = firmware.BaselineLwip;
-  services.connect = firmware.Connect;
-  std::memcpy(services.connectAddress, firmware.ConnectAddr, sizeof services.connectAddress);
-  services.connectPort = firmware.ConnectPort;
-  services.ringBytes = firmware.RingBytes;
-  services.keepAlive = firmware.KeepAlive;
-  services.keepIdleMs = firmware.KeepIdleMs;
-  services.keepIntervalMs = firmware.KeepIntervalMs;
-  services.keepCount = firmware.KeepCount;
+  for (const Option &option : kOptions)
+    if (name == option.name) return &option;
+  return nullptr;
 }
 
 }  // namespace
@@ -219,101 +291,47 @@ void ChooseServices(const SampleSettings &firmware, emu::ServiceConfig &services
 std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
 {
   SampleSettings &firmware = options.firmware;
-  // Mask and MAC as the chip image's own defaults: one board, two builds.
-  std::memcpy(firmware.Mask, emu::kImageDefaults.mask, sizeof firmware.Mask);
-  std::memcpy(firmware.Mac, emu::kImageDefaults.mac, sizeof firmware.Mac);
-  firmware.Ping = 1;
-  firmware.RingBytes = SAMPLE_RING_MAX;
-  bool given[kNetworkOptions] = {};
-  bool servicesGiven = false;  // an option of the services, for --image's record
-  std::string boardOnly;       // an option --record-hex takes no part in
+  // The records' own defaults: one board, two builds.
+  SampleNetConfigRead(&NetConfigDefaults, &firmware);
+  ServiceRecordDefaults(&firmware);
+  Reading reading(options);
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    const bool network =
-        name == "--ip" || name == "--mask" || name == "--gw" || name == "--mac" || name == "--isn-secret";
-    const bool board = name == "--tap" || name == "--pcap" || name == "--image" || name == "--record-hex" ||
-                       name == "--control" || name == "--phy-control" || name.rfind("--wire-", 0) == 0;
-    if (!network && !board) servicesGiven = true;
-    if (!network && name != "--record-hex") boardOnly = name;
-    if (name == "--no-ping") {
-      firmware.Ping = 0;
-      continue;
+    const Option *option = FindOption(name);
+    if (option == nullptr) return "unknown option " + name;
+    const char *value = nullptr;
+    if (option->takesValue) {
+      // The next option is no value: "--tap --ip A" lacks the TAP's name.
+      if (i + 1 == argc || std::strncmp(argv[i + 1], "--", 2) == 0) return name + " needs a value";
+      value = argv[++i];
     }
-    if (name == "--baseline-lwip") {
-      firmware.BaselineLwip = 1;
-      continue;
-    }
-    if (name == "--zero-copy") {
-      firmware.ZeroCopy = 1;
-      continue;
-    }
-    if (!TakesValue(name)) return "unknown option " + name;
-    // The next option is no value: "--tap --ip A" lacks the TAP's name.
-    if (i + 1 == argc || std::strncmp(argv[i + 1], "--", 2) == 0) return name + " needs a value";
-    const char *value = argv[++i];
-    bool ok = true;
-    unsigned long number = 0;
-    if (name == "--tap") {
-      ok = ParseInterface(value, options.host.tap);
-    } else if (name == "--ip") {
-      ok = given[kIp] = ParseAddress(value, firmware.Ip);
-    } else if (name == "--mask") {
-      ok = given[kMask] = ParseMask(value, firmware.Mask);
-    } else if (name == "--gw") {
-      ok = given[kGateway] = ParseAddress(value, firmware.Gateway);
-    } else if (name == "--mac") {
-      ok = given[kMac] = ParseMac(value, firmware.Mac);
-    } else if (name == "--isn-secret") {
-      ok = given[kIsnSecret] = ParseSecret(value, options.isnSecret);
-    } else if (name == "--image") {
-      options.image = value;
-    } else if (name == "--record-hex") {
-      options.recordHex = value;
-    } else if (name == "--control" || name == "--phy-control") {
-      options.host.control = value;
-    } else if (name == "--connect") {
-      ok = ParsePeer(value, firmware);
-    } else if (name == "--pcap") {
-      options.host.pcap = value;
-    } else if (name == "--wire-loss") {
-      ok = ParsePercent(value, options.host.wire.lossPercent);
-    } else if (name == "--wire-reorder") {
-      ok = ParsePercent(value, options.host.wire.reorderPercent);
-    } else if (name == "--wire-delay") {
-      ok = ParseMilliseconds(value, options.host.wire.delayMs);
-    } else if (name == "--wire-seed") {
-      ok = ParseNumber(value, 0, ~0ul, number);
-      options.host.wire.seed = number;
-    } else if (name == "--ring") {
-      ok = ParseNumber(value, 1, SAMPLE_RING_MAX, number);
-      firmware.RingBytes = static_cast<UINT32>(number);
-    } else if (name == "--keepalive") {
-      ok = ParseKeepAlive(value, firmware);
-    }
-    if (!ok) return "bad value for " + name + ": " + value;
+    if (!option->take(value, reading)) return "bad value for " + name + ": " + (value != nullptr ? value : "");
+    reading.networkGiven = reading.networkGiven || option->part == Part::kNetworkRecord;
+    reading.servicesGiven = reading.servicesGiven || option->part == Part::kServicesRecord;
+    if (option->part == Part::kServicesRecord || option->part == Part::kBoard) reading.notWithRecordHex = name;
   }
-  if (!given[kIsnSecret]) {
+  if (!reading.secretGiven) {
     const std::string problem = DrawSecret(options.isnSecret);
     if (!problem.empty()) return problem;
   }
   if (!options.recordHex.empty()) {
     if (!options.image.empty() || !options.host.tap.empty())
       return "--record-hex runs nothing: not with --image or --tap";
-    if (!boardOnly.empty()) return boardOnly + ": not with --record-hex";
-    ChooseImageConfig(options, given, options.config);
+    if (!reading.notWithRecordHex.empty()) return reading.notWithRecordHex + ": not with --record-hex";
+    options.writeNetwork = true;
     return "";
   }
   if (options.host.tap.empty()) return "--tap is required";
   if (firmware.BaselineLwip && (firmware.Connect || firmware.ZeroCopy))
     return "--connect and --zero-copy are the socket library's: not with --baseline-lwip";
   if (!options.image.empty()) {
-    options.writeServices = servicesGiven;
-    ChooseServices(firmware, options.services);
-    options.writeConfig = given[kIp] || given[kMask] || given[kGateway] || given[kMac] || given[kIsnSecret];
-    ChooseImageConfig(options, given, options.config);
+    options.writeNetwork = reading.networkGiven;
+    options.writeServices = reading.servicesGiven;
     return "";
   }
-  if (!given[kIp]) return "--ip is required";
+  if (!reading.ipGiven) return "--ip is required";
+  // The image's record has a gateway by default; the native board none unless given.
+  if (!reading.gatewayGiven) std::memset(firmware.Gateway, 0, sizeof firmware.Gateway);
   return "";
 }
 

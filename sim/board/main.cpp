@@ -2,6 +2,7 @@
 // compiled into this program (sim/native), or the chip's own image on the
 // emulated chip (--image, sim/emu).
 #include "BoardOptions.h"
+#include "BoardRecords.h"
 #include "EmulatedBoard.h"
 #include "NativeBoard.h"
 #include "SampleCommands.h"
@@ -64,10 +65,8 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "zm740-board: %s\n%s", problem.c_str(), board::kBoardUsage);
     return 2;
   }
-  if (!options.recordHex.empty()) return emu::SaveConfigRecordHex(options.config, options.recordHex);
+  if (!options.recordHex.empty()) return board::SaveRecordsHex(board::RecordsToWrite(options), options.recordHex);
   AskForAHeavierShare();
-  if (!options.image.empty())
-    return emu::RunEmulatedBoard({options.image, options.host, options.writeConfig, options.config,
-                                  options.writeServices, options.services});
+  if (!options.image.empty()) return emu::RunEmulatedBoard({options.image, options.host, board::RecordsToWrite(options)});
   return sim::RunNativeBoard({options.host, CompiledInSample(options)});
 }

@@ -6,7 +6,6 @@
 #include "HostWiring.h"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -79,22 +78,12 @@ int Fail(const std::string &why)
 
 }  // namespace
 
-int SaveConfigRecordHex(const NetworkConfig &config, const std::string &path)
-{
-  const std::string text = ConfigRecordHex(config);
-  std::FILE *file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return Fail("cannot create " + path + ": " + std::strerror(errno));
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0 || !written) return Fail("cannot write " + path + ": " + std::strerror(errno));
-  return 0;
-}
-
 int RunEmulatedBoard(const EmulatedBoardSettings &settings)
 {
   FlashImage image = LoadFlashImage(settings.image);
   if (!image.error.empty()) return Fail(image.error);
-  if (settings.writeConfig) WriteConfigRecord(settings.config, image.bytes);
-  if (settings.writeServices) WriteServiceRecord(settings.services, image.bytes);
+  const std::string unwritten = WriteIntoFlash(settings.writes, image.bytes);
+  if (!unwritten.empty()) return Fail(settings.image + ": " + unwritten);
   if (!sim::MapChipMemory()) return Fail("cannot map the chip's addresses in this process");
   static sim::DeviceModels models;  // without the native board's register trap
   // Its reset clears RAM and the register block: before the wire and the DMA start.

@@ -6,28 +6,22 @@
 // to halt by itself.
 #pragma once
 
-#include "ConfigRecord.h"
+#include "FlashImage.h"
 #include "HostSettings.h"
 
 #include <string>
+#include <vector>
 
 namespace emu {
 
 struct EmulatedBoardSettings {
   std::string image;  // .hex or a flat binary
   sim::HostSettings host;
-  bool writeConfig;   // write `config` into the image first
-  NetworkConfig config;
-  bool writeServices;  // write `services` into the image first
-  ServiceConfig services;
+  std::vector<FlashWrite> writes;  // written over the loaded image first, as a programmer would
 };
 
 // The process's exit status: 0 after a stop request or a halt, else
 // non-zero with the reason on standard error.
 int RunEmulatedBoard(const EmulatedBoardSettings &settings);
-
-// Writes the configuration record as an Intel HEX file at `path`; the
-// process's exit status, the reason on standard error.
-int SaveConfigRecordHex(const NetworkConfig &config, const std::string &path);
 
 }  // namespace emu

@@ -4,6 +4,7 @@
 #include "hexfile/HexParser.h"
 
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -61,6 +62,20 @@ FlashImage LoadFlashImage(const std::string &path)
   }
   if (!image.error.empty()) image.bytes.clear();
   return image;
+}
+
+std::string WriteIntoFlash(const std::vector<FlashWrite> &writes, std::vector<std::uint8_t> &flash)
+{
+  for (const FlashWrite &write : writes) {
+    if (write.address > flash.size() || write.bytes.size() > flash.size() - write.address) {
+      char where[64];
+      std::snprintf(where, sizeof where, "%zu bytes at 0x%08lX lie outside the flash", write.bytes.size(),
+                    static_cast<unsigned long>(write.address));
+      return where;
+    }
+  }
+  for (const FlashWrite &write : writes) std::copy(write.bytes.begin(), write.bytes.end(), flash.begin() + write.address);
+  return "";
 }
 
 }  // namespace emu

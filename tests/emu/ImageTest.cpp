@@ -1,6 +1,5 @@
-// Loading what a user would flash, and the configuration record the board writes into it.
+// Loading what a user would flash, and the bytes a programmer writes over it.
 #include "ChipMap.h"
-#include "ConfigRecord.h"
 #include "FlashImage.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -59,40 +59,32 @@ TEST(FlashImage, ReportsWhatIsWrongWithAFile)
   std::remove(broken.c_str());
 }
 
-TEST(ConfigRecord, WrittenWithMarkerFieldsAndChecksum)
+// The records the board writes over a loaded image land where they are
+// addressed and nowhere else; one that does not fit leaves the flash alone.
+TEST(FlashImage, WritesLandAtTheirAddressesOrNotAtAll)
 {
-  const emu::NetworkConfig configs[] = {
-      emu::kImageDefaults,
-      {{10, 0, 0, 2}, {255, 255, 0, 0}, {10, 0, 0, 1}, {0x02, 0x11, 0x22, 0x33, 0x44, 0xFE},
-       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xA, 0xB, 0xC, 0xD, 0xE, 0xFF}},
+  const std::vector<std::uint8_t> erased(emu::kFlashSize, 0xFF);
+  std::vector<std::uint8_t> flash = erased;
+  const std::vector<emu::FlashWrite> writes = {{0x00070000, {1, 2, 3}}, {0x00070020, {4}}, {emu::kFlashSize - 2, {5, 6}}};
+  ASSERT_EQ(emu::WriteIntoFlash(writes, flash), "");
+  std::vector<std::uint8_t> expected = erased;
+  const std::pair<std::uint32_t, std::uint8_t> written[] = {
+      {0x70000, 1}, {0x70001, 2}, {0x70002, 3}, {0x70020, 4}, {emu::kFlashSize - 2, 5}, {emu::kFlashSize - 1, 6}};
+  for (const auto &[address, byte] : written) expected[address] = byte;
+  EXPECT_TRUE(flash == expected);
+
+  const struct {
+    std::vector<emu::FlashWrite> writes;
+    const char *expected;
+  } refused[] = {
+      {{{0x00070000, {1}}, {emu::kFlashSize - 1, {1, 2}}}, "2 bytes at 0x000FFFFF lie outside the flash"},
+      {{{emu::kFlashSize, {1}}}, "1 bytes at 0x00100000 lie outside the flash"},
+      {{{0xFFFFFFFF, {1, 2}}}, "2 bytes at 0xFFFFFFFF lie outside the flash"},
   };
-  for (const emu::NetworkConfig &config : configs) {
-    std::vector<std::uint8_t> flash(emu::kFlashSize, 0xFF);
-    emu::WriteConfigRecord(config, flash);
-    const std::uint32_t at = emu::kConfigRecordAddress;
-    const std::uint8_t marker[4] = {0x5A, 0x33, 0x43, 0x46};
-    EXPECT_EQ(0, std::memcmp(&flash[at], marker, 4));
-    EXPECT_EQ(0, std::memcmp(&flash[at + 4], config.ip, 4));
-    EXPECT_EQ(0, std::memcmp(&flash[at + 8], config.mask, 4));
-    EXPECT_EQ(0, std::memcmp(&flash[at + 12], config.gateway, 4));
-    EXPECT_EQ(0, std::memcmp(&flash[at + 16], config.mac, 6));
-    EXPECT_EQ(flash[at + 22], 0);
-    EXPECT_EQ(flash[at + 23], 0);
-    std::uint32_t sum = 0;
-    for (std::uint32_t word = 0; word < 6; ++word) sum += WordAt(flash, at + 4 * word);
-    EXPECT_EQ(WordAt(flash, at + 24), ~sum);
-    EXPECT_EQ(flash[at - 1], 0xFF) << "nothing before the record";
-    EXPECT_EQ(flash[at + emu::kConfigRecordBytes], 0xFF) << "nothing between it and its extension";
-    // The extension 0x20 bytes in: marker bytes 5A 33 53 4B, the secret, checksum over words 0-4.
-    const std::uint32_t extension = at + 0x20;
-    const std::uint8_t extensionMarker[4] = {0x5A, 0x33, 0x53, 0x4B};
-    EXPECT_EQ(0, std::memcmp(&flash[extension], extensionMarker, 4));
-    EXPECT_EQ(0, std::memcmp(&flash[extension + 4], config.isnSecret, 16));
-    sum = 0;
-    for (std::uint32_t word = 0; word < 5; ++word) sum += WordAt(flash, extension + 4 * word);
-    EXPECT_EQ(WordAt(flash, extension + 20), ~sum);
-    EXPECT_EQ(flash[extension - 1], 0xFF);
-    EXPECT_EQ(flash[extension + 24], 0xFF) << "nothing after the extension";
+  for (const auto &c : refused) {
+    std::vector<std::uint8_t> untouched = erased;
+    EXPECT_EQ(emu::WriteIntoFlash(c.writes, untouched), c.expected);
+    EXPECT_TRUE(untouched == erased) << c.expected;
   }
 }
 

@@ -1,4 +1,7 @@
-// The configuration record's rules: marker, checksum, erased flash, defaults.
+// The network configuration record's rules: marker, checksum, erased flash,
+// defaults, its place; and its writer, whose record the parser reads back.
+// Then the extension beside it, with the device's secret.
+#include "IsnSecretRecord.h"
 #include "NetConfig.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +9,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 
 namespace {
@@ -45,6 +51,11 @@ std::string Bytes(const UINT8 *bytes, std::size_t count)
   std::string text;
   for (std::size_t i = 0; i < count; ++i) text += (i ? "." : "") + std::to_string(bytes[i]);
   return text;
+}
+
+std::string Bytes(const NetConfig &config)
+{
+  return Bytes(config.Ip, 4) + " " + Bytes(config.Mask, 4) + " " + Bytes(config.Gateway, 4) + " " + Bytes(config.Mac, 6);
 }
 
 void ExpectDefaults(const NetConfig &config)
@@ -165,6 +176,157 @@ TEST(NetConfigTest, EachResultHasItsOwnText)
   }
   EXPECT_EQ(std::string(NetConfigSourceText(NET_CONFIG_FROM_RECORD)).find("defaults"), std::string::npos);
   EXPECT_NE(std::string(NetConfigSourceText(NET_CONFIG_ERASED)).find("defaults"), std::string::npos);
+}
+
+TEST(NetConfigTest, TheDefaultsAreTheDocumentedOnes)
+{
+  ExpectDefaults(NetConfigDefaults);
+}
+
+// The firmware reads its records at NET_CONFIG_RECORD_ADDRESS and the board
+// writes them there: the start of the Lib slot the linker scripts map.
+TEST(NetConfigTest, TheRecordLiesAtTheStartOfTheLibSlot)
+{
+  std::ifstream in(ZM740_SLOTS_LD);
+  ASSERT_TRUE(in) << ZM740_SLOTS_LD;
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(script, found, std::regex("\\bLIB_SLOT *= *(0x[0-9A-Fa-f]+) *;")));
+  EXPECT_EQ(std::stoul(found[1].str(), nullptr, 16), NET_CONFIG_RECORD_ADDRESS);
+}
+
+// What the writer writes is the record a programmer writes (Written(), by
+// hand): marker, fields, bytes 22-23 zero, checksum; and nothing around it.
+TEST(NetConfigWriteTest, WritesTheProgrammersRecordAndNothingElse)
+{
+  const Fields cases[] = {
+      {10, 1, 2, 3, 255, 255, 0, 0, 10, 1, 0, 1, 0x02, 0x11, 0x22, 0x33, 0x44, 0x55},
+      {250, 250, 250, 250, 255, 255, 255, 255, 250, 250, 250, 1, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+      {},
+  };
+  for (const Fields &fields : cases) {
+    NetConfig config;
+    std::memcpy(config.Ip, fields.data(), 4);
+    std::memcpy(config.Mask, fields.data() + 4, 4);
+    std::memcpy(config.Gateway, fields.data() + 8, 4);
+    std::memcpy(config.Mac, fields.data() + 12, 6);
+    SCOPED_TRACE(Bytes(config));
+    for (const UINT8 around : {UINT8{0x00}, UINT8{0xFF}, UINT8{0xA5}}) {
+      UINT8 flash[1 + NET_CONFIG_RECORD_BYTES + 1];
+      std::memset(flash, around, sizeof flash);
+      NetConfigWrite(flash + 1, &config);  // at an odd address
+      const Record expected = Written(fields);
+      EXPECT_EQ(0, std::memcmp(flash + 1, expected.data(), expected.size()));
+      EXPECT_EQ(flash[0], around);
+      EXPECT_EQ(flash[sizeof flash - 1], around);
+    }
+  }
+}
+
+struct RoundTrip {
+  const char *what;
+  NetConfig config;
+};
+
+const RoundTrip kRoundTrips[] = {
+    {"the defaults", NetConfigDefaults},
+    {"a board on a /22", {{10, 77, 0, 2}, {255, 255, 252, 0}, {10, 77, 0, 1}, {0x02, 0x11, 0x22, 0x33, 0x44, 0x55}}},
+    {"no gateway, no mask", {{10, 0, 0, 9}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0x02, 0, 0, 0, 0, 9}}},
+    {"every field all ones", {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}},
+    {"a sum that wraps", {{250, 250, 250, 250}, {255, 255, 255, 255}, {250, 250, 250, 1}, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}},
+};
+
+TEST(NetConfigWriteTest, TheParserReadsBackWhatTheWriterWrites)
+{
+  for (const RoundTrip &c : kRoundTrips) {
+    Record record;
+    record.fill(0xFF);
+    NetConfigWrite(record.data(), &c.config);
+    NetConfig read;
+    std::memset(&read, 0xA5, sizeof read);
+    EXPECT_EQ(NetConfigParse(record.data(), &read), NET_CONFIG_FROM_RECORD) << c.what;
+    EXPECT_EQ(Bytes(read), Bytes(c.config)) << c.what;
+    // One address bit changed after the checksum.
+    record[NET_CONFIG_AT_IP + 1] ^= 0x01;
+    EXPECT_EQ(NetConfigParse(record.data(), &read), NET_CONFIG_BAD_CHECKSUM) << c.what;
+  }
+}
+
+// The extension: marker bytes 5A 33 53 4B, the secret, the NOT of the sum of
+// words 0-4; the parser gives the secret back.
+using Secret = std::array<UINT8, ISN_SECRET_BYTES>;
+
+const Secret kSecrets[] = {
+    {0x3C, 0x91, 0x07, 0xE2, 0x5A, 0x33, 0x53, 0x4B, 0x00, 0xFF, 0x80, 0x01, 0x7F, 0xFE, 0x10, 0x42},
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    {},
+};
+
+TEST(IsnSecretRecordTest, WrittenWithMarkerSecretAndChecksumAndNothingElse)
+{
+  for (const Secret &secret : kSecrets) {
+    UINT8 flash[1 + ISN_SECRET_RECORD_BYTES + 1];
+    std::memset(flash, 0xFF, sizeof flash);
+    UINT8 *extension = flash + 1;
+    IsnSecretRecordWrite(extension, secret.data());
+    const UINT8 marker[4] = {0x5A, 0x33, 0x53, 0x4B};
+    EXPECT_EQ(0, std::memcmp(extension, marker, 4));
+    EXPECT_EQ(0, std::memcmp(extension + 4, secret.data(), secret.size()));
+    std::uint32_t sum = 0;
+    for (unsigned word = 0; word < 5; ++word) {
+      std::uint32_t value = 0;
+      for (unsigned i = 0; i < 4; ++i) value |= std::uint32_t{extension[4 * word + i]} << (8 * i);
+      sum += value;
+    }
+    std::uint32_t checksum = 0;
+    for (unsigned i = 0; i < 4; ++i) checksum |= std::uint32_t{extension[20 + i]} << (8 * i);
+    EXPECT_EQ(checksum, ~sum);
+    EXPECT_EQ(flash[0], 0xFF);
+    EXPECT_EQ(flash[sizeof flash - 1], 0xFF);
+    Secret read;
+    read.fill(0xA5);
+    ASSERT_EQ(IsnSecretRecordParse(extension, read.data()), 1);
+    EXPECT_EQ(read, secret);
+  }
+}
+
+// One spoilt byte of the extension: no secret (zeros), and the layer's keying without one.
+TEST(IsnSecretRecordTest, ASpoiltExtensionGivesNoSecret)
+{
+  const struct {
+    const char *what;
+    unsigned offset;
+    UINT8 flip;
+  } cases[] = {{"marker", 0, 0x01},          {"marker's last byte", 3, 0x80}, {"first secret byte", 4, 0x01},
+               {"last secret byte", 19, 0x40}, {"checksum", 20, 0x01},        {"checksum's top", 23, 0x80}};
+  for (const auto &c : cases) {
+    UINT8 extension[ISN_SECRET_RECORD_BYTES];
+    IsnSecretRecordWrite(extension, kSecrets[0].data());
+    extension[c.offset] ^= c.flip;
+    Secret read;
+    read.fill(0xA5);
+    EXPECT_EQ(IsnSecretRecordParse(extension, read.data()), 0) << c.what;
+    EXPECT_EQ(read, Secret{}) << c.what;
+  }
+}
+
+// Records made before the extension: 28 bytes, then erased flash (a
+// programmer's) or zeros (imgmerge's gap). They read as before, with no secret.
+TEST(IsnSecretRecordTest, ARecordWithoutTheExtensionStillReads)
+{
+  static_assert(ISN_SECRET_RECORD_OFFSET >= NET_CONFIG_RECORD_BYTES, "the extension after the network record");
+  for (const UINT8 after : {UINT8{0xFF}, UINT8{0x00}}) {
+    std::array<UINT8, ISN_SECRET_RECORD_OFFSET + ISN_SECRET_RECORD_BYTES> slot;
+    slot.fill(after);
+    NetConfigWrite(slot.data(), &kRoundTrips[1].config);
+    NetConfig read;
+    EXPECT_EQ(NetConfigParse(slot.data(), &read), NET_CONFIG_FROM_RECORD) << int(after);
+    EXPECT_EQ(Bytes(read), Bytes(kRoundTrips[1].config));
+    Secret secret;
+    secret.fill(0xA5);
+    EXPECT_EQ(IsnSecretRecordParse(slot.data() + ISN_SECRET_RECORD_OFFSET, secret.data()), 0) << int(after);
+    EXPECT_EQ(secret, Secret{}) << int(after);
+  }
 }
 
 }  // namespace

@@ -52,8 +52,6 @@ std::string Number(double value)
 Settings Describe(const board::BoardOptions &o)
 {
   const SampleSettings &f = o.firmware;
-  const emu::NetworkConfig &c = o.config;
-  const emu::ServiceConfig &s = o.services;
   return {
       {"tap", o.host.tap},
       {"control", o.host.control},
@@ -73,20 +71,14 @@ Settings Describe(const board::BoardOptions &o)
                                       std::to_string(f.KeepCount)
                                 : "no"},
       {"ring", std::to_string(f.RingBytes)},
-      {"config", std::string(o.writeConfig ? "written: " : "kept: ") + Address(c.ip) + " " + Address(c.mask) + " " +
-                     Address(c.gateway) + " " + Mac(c.mac)},
-      {"services", std::string(o.writeServices ? "written:" : "kept:") + (s.noPing ? " no-ping" : "") +
-                       (s.zeroCopy ? " zero-copy" : "") + (s.baselineLwip ? " baseline-lwip" : "") +
-                       (s.connect ? " connect " + Address(s.connectAddress) + ":" + std::to_string(s.connectPort) : "") +
-                       " ring " + std::to_string(s.ringBytes) +
-                       (s.keepAlive ? " keepalive " + std::to_string(s.keepIdleMs) + "," +
-                                          std::to_string(s.keepIntervalMs) + "," + std::to_string(s.keepCount)
-                                    : "")},
+      {"records", std::string(o.writeNetwork ? "network" : "") + (o.writeNetwork && o.writeServices ? ", " : "") +
+                      (o.writeServices ? "services" : "") + (o.writeNetwork || o.writeServices ? "" : "none")},
   };
 }
 
-// What the board runs with when an option is not given: the chip image's
-// own mask and MAC, ping answered, the largest ring, a clean wire.
+// What the native board runs with when an option is not given: the chip
+// image's own mask and MAC, no gateway, ping answered, the largest ring, a
+// clean wire.
 Settings Defaults()
 {
   return {
@@ -104,13 +96,13 @@ Settings Defaults()
       {"connect", "no"},
       {"keepalive", "no"},
       {"ring", "5840"},
-      {"config", "kept: 0.0.0.0 0.0.0.0 0.0.0.0 00:00:00:00:00:00"},
-      {"services", "kept: ring 0"},
+      {"records", "none"},
   };
 }
 
 // The image's own record, for what --image and --record-hex leave out.
-const char kImageConfig[] = "192.168.1.200 255.255.255.0 192.168.1.1 02:00:5a:4d:07:40";
+const Settings kImageNetwork = {
+    {"ip", "192.168.1.200"}, {"mask", "255.255.255.0"}, {"gw", "192.168.1.1"}, {"mac", "02:00:5a:4d:07:40"}};
 const char kSecret[] = "00112233445566778899aabbccddeeff";
 
 struct Parsed {
@@ -140,6 +132,7 @@ std::string Joined(const std::vector<std::string> &args)
 struct Accepted {
   std::vector<std::string> args;
   Settings changed;  // from Defaults()
+  bool imageNetwork = false;  // from Defaults() with kImageNetwork's
 };
 
 const Accepted kAccepted[] = {
@@ -185,34 +178,26 @@ const Accepted kAccepted[] = {
      {{"tap", "zt0"}, {"ip", "10.0.0.2"}, {"control", "/tmp/fifo"}, {"wire", "100% lost, 0% reordered, 10000 ms, seed 0"}}},
     {{"--tap", "zt0", "--ip", "10.0.0.2", "--wire-loss", ".5", "--wire-delay", "3."},
      {{"tap", "zt0"}, {"ip", "10.0.0.2"}, {"wire", "0.5% lost, 0% reordered, 3 ms, seed 1"}}},
-    // The chip's own image: no --ip needed, the record kept unless an address is given.
-    {{"--image", "a.hex", "--tap", "zt0"},
-     {{"image", "a.hex"}, {"tap", "zt0"}, {"config", std::string("kept: ") + kImageConfig}, {"services", "kept: ring 5840"}}},
+    // The chip's own image: no --ip needed, the records kept unless an
+    // option of theirs is given; what is not given is the image's own.
+    {{"--image", "a.hex", "--tap", "zt0"}, {{"image", "a.hex"}, {"tap", "zt0"}}, true},
     {{"--image", "a.hex", "--tap", "zt0", "--ip", "10.0.0.2", "--gw", "10.0.0.1"},
-     {{"image", "a.hex"},
-      {"tap", "zt0"},
-      {"ip", "10.0.0.2"},
-      {"gw", "10.0.0.1"},
-      {"config", "written: 10.0.0.2 255.255.255.0 10.0.0.1 02:00:5a:4d:07:40"},
-      {"services", "kept: ring 5840"}}},
+     {{"image", "a.hex"}, {"tap", "zt0"}, {"ip", "10.0.0.2"}, {"gw", "10.0.0.1"}, {"records", "network"}},
+     true},
     {{"--image", "a.hex", "--tap", "zt0", "--mask", "255.0.0.0", "--mac", "02:11:22:33:44:55"},
-     {{"image", "a.hex"},
-      {"tap", "zt0"},
-      {"mask", "255.0.0.0"},
-      {"mac", "02:11:22:33:44:55"},
-      {"config", "written: 192.168.1.200 255.0.0.0 192.168.1.1 02:11:22:33:44:55"},
-      {"services", "kept: ring 5840"}}},
+     {{"image", "a.hex"}, {"tap", "zt0"}, {"mask", "255.0.0.0"}, {"mac", "02:11:22:33:44:55"}, {"records", "network"}},
+     true},
     {{"--image", "a.hex", "--tap", "zt0", "--isn-secret", kSecret},
-     {{"image", "a.hex"}, {"tap", "zt0"}, {"config", std::string("written: ") + kImageConfig}, {"services", "kept: ring 5840"}}},
-    // The board's own options are no services' option: the record is kept.
+     {{"image", "a.hex"}, {"tap", "zt0"}, {"records", "network"}},
+     true},
+    // The board's own options are no record's: the records are kept.
     {{"--image", "a.hex", "--tap", "zt0", "--pcap", "w.pcap", "--wire-loss", "1", "--control", "f"},
      {{"image", "a.hex"},
       {"tap", "zt0"},
       {"pcap", "w.pcap"},
       {"control", "f"},
-      {"wire", "1% lost, 0% reordered, 0 ms, seed 1"},
-      {"config", std::string("kept: ") + kImageConfig},
-      {"services", "kept: ring 5840"}}},
+      {"wire", "1% lost, 0% reordered, 0 ms, seed 1"}},
+     true},
     {{"--image", "a.hex", "--tap", "zt0", "--no-ping", "--ring", "1460", "--connect", "10.0.0.1:7", "--keepalive",
       "5,2,4", "--zero-copy"},
      {{"image", "a.hex"},
@@ -221,16 +206,16 @@ const Accepted kAccepted[] = {
       {"ring", "1460"},
       {"connect", "10.0.0.1:7"},
       {"keepalive", "5000,2000,4"},
-      {"config", std::string("kept: ") + kImageConfig},
-      {"services", "written: no-ping zero-copy connect 10.0.0.1:7 ring 1460 keepalive 5000,2000,4"}}},
+      {"records", "services"}},
+     true},
     {{"--image", "a.hex", "--tap", "zt0", "--baseline-lwip"},
-     {{"image", "a.hex"},
-      {"tap", "zt0"},
-      {"flags", "ping baseline-lwip"},
-      {"config", std::string("kept: ") + kImageConfig},
-      {"services", "written: baseline-lwip ring 5840"}}},
-    // Only the record, written as a HEX file.
-    {{"--record-hex", "r.hex"}, {{"record-hex", "r.hex"}, {"config", std::string("kept: ") + kImageConfig}}},
+     {{"image", "a.hex"}, {"tap", "zt0"}, {"flags", "ping baseline-lwip"}, {"records", "services"}},
+     true},
+    {{"--image", "a.hex", "--tap", "zt0", "--ring", "512", "--ip", "10.0.0.2"},
+     {{"image", "a.hex"}, {"tap", "zt0"}, {"ip", "10.0.0.2"}, {"ring", "512"}, {"records", "network, services"}},
+     true},
+    // Only the network record and its extension, written as a HEX file.
+    {{"--record-hex", "r.hex"}, {{"record-hex", "r.hex"}, {"records", "network"}}, true},
     {{"--record-hex", "r.hex", "--ip", "10.0.0.2", "--mask", "255.255.255.128", "--gw", "10.0.0.1", "--mac",
       "02:aa:bb:cc:dd:ee", "--isn-secret", kSecret},
      {{"record-hex", "r.hex"},
@@ -238,7 +223,8 @@ const Accepted kAccepted[] = {
       {"mask", "255.255.255.128"},
       {"gw", "10.0.0.1"},
       {"mac", "02:aa:bb:cc:dd:ee"},
-      {"config", "kept: 10.0.0.2 255.255.255.128 10.0.0.1 02:aa:bb:cc:dd:ee"}}},
+      {"records", "network"}},
+     true},
 };
 
 TEST(BoardOptionsTest, AcceptedOptionsAndWhatTheyMake)
@@ -248,12 +234,15 @@ TEST(BoardOptionsTest, AcceptedOptionsAndWhatTheyMake)
     const Parsed parsed = Parse(c.args);
     ASSERT_EQ(parsed.problem, "");
     Settings expected = Defaults();
+    if (c.imageNetwork) {
+      for (const auto &[key, value] : kImageNetwork) expected[key] = value;
+    }
     for (const auto &[key, value] : c.changed) {
       ASSERT_EQ(expected.count(key), 1u) << "no setting " << key;
       expected[key] = value;
     }
     EXPECT_EQ(Describe(parsed.options), expected);
-    // The record carries the device's secret, given or drawn.
+    // The board has the device's secret, given or drawn.
     const board::BoardOptions &o = parsed.options;
     const std::string secret = Hex(o.isnSecret, sizeof o.isnSecret);
     bool given = false;
@@ -262,9 +251,6 @@ TEST(BoardOptionsTest, AcceptedOptionsAndWhatTheyMake)
       EXPECT_EQ(secret, kSecret);
     } else {
       EXPECT_NE(secret, std::string(32, '0')) << "no secret drawn";
-    }
-    if (!o.image.empty() || !o.recordHex.empty()) {
-      EXPECT_EQ(Hex(o.config.isnSecret, sizeof o.config.isnSecret), secret);
     }
   }
 }
@@ -276,7 +262,7 @@ TEST(BoardOptionsTest, SecretIsDrawnAnewEachTime)
   const Parsed second = Parse({"--record-hex", "r.hex"});
   ASSERT_EQ(first.problem, "");
   ASSERT_EQ(second.problem, "");
-  EXPECT_NE(Hex(first.options.isnSecret, emu::kIsnSecretBytes), Hex(second.options.isnSecret, emu::kIsnSecretBytes));
+  EXPECT_NE(Hex(first.options.isnSecret, ISN_SECRET_BYTES), Hex(second.options.isnSecret, ISN_SECRET_BYTES));
 }
 
 struct Refused {

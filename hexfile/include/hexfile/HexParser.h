@@ -1,4 +1,5 @@
-// Intel HEX text to a flat image: the one parser both PC tools share.
+// Intel HEX text to a flat image: the one parser both PC tools share (the
+// writer beside it is HexWriter.h).
 //
 // Records must follow one another exactly, each advance counting a CR LF
 // line end; the placement of data and the size rules are set per tool by

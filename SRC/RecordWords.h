@@ -1,7 +1,9 @@
-/* What the configuration records in flash share: little-endian words read
- * byte by byte (a caller may give any address), and a last word that is the
- * bitwise NOT of the 32-bit sum of the words before it. C++ only, inside the
- * records' parsers and the writers beside them. */
+/* What the records in the flash's Lib slot share (the chip's network record
+ * and its extension, firmware/chip; the sample's services' record,
+ * firmware/sample): little-endian words read and written byte by byte (a
+ * caller may give any address), and a last word that is the bitwise NOT of
+ * the 32-bit sum of the words before it. C++ only, inside the records'
+ * parsers and the writers beside them. */
 #ifndef RECORDWORDS_H
 #define RECORDWORDS_H
 
@@ -29,7 +31,7 @@ inline bool RecordChecksumHolds(const UINT8 *record, unsigned summed)
   return RecordWord(record, summed) == RecordChecksum(record, summed);
 }
 
-/* Writes `word` as word `index` of the record at `record` (a writer beside its parser). */
+/* Writes `word` as word `index` of the record at `record`. */
 inline void RecordPutWord(UINT8 *record, unsigned index, UINT32 word)
 {
   for (unsigned i = 0; i < 4; ++i) record[4 * index + i] = static_cast<UINT8>(word >> (8 * i));

@@ -1,6 +1,7 @@
 /* The sample services' settings record, beside the network record in the
- * library slot (NetConfig.h): which services run and how, for a board that
- * runs the sample other than by default. 36 bytes of little-endian words:
+ * flash's Lib slot (firmware/chip/NetConfig.h): which services run and how,
+ * for a board that runs the sample other than by default. 36 bytes of
+ * little-endian words:
  *   word 0  marker 0x5353335A (bytes 5A 33 53 53)
  *   word 1  flags SERVICE_RECORD_*
  *   word 2  receive ring bytes of each connection, 1 to SAMPLE_RING_MAX
@@ -8,7 +9,8 @@
  *   word 4  its port
  *   words 5-7  keep-alive idle ms, interval ms, count
  *   word 8  bitwise NOT of the 32-bit sum of words 0-7
- * Absent or bad: the services run as they do by default. Valid as C and C++. */
+ * Absent or bad: the services run as they do by default. Its place, its
+ * defaults, its parser and its writer are all here. Valid as C and C++. */
 #ifndef SERVICERECORD_H
 #define SERVICERECORD_H
 
@@ -28,12 +30,22 @@ extern "C" {
 #define SERVICE_RECORD_CONNECT    0x08UL
 #define SERVICE_RECORD_KEEP_ALIVE 0x10UL
 
+/* The services' fields of *settings (Ping, ZeroCopy, BaselineLwip, Connect
+ * and its address and port, KeepAlive and its times, RingBytes; not the
+ * addresses or MAC) as they run without a record: ping answered, the largest
+ * ring, nothing else on. Anywhere. */
+void ServiceRecordDefaults(SampleSettings *settings);
+
 /* Reads the record at `record` (any alignment). When its marker and
- * checksum hold and its ring size is in range, writes the services' fields
- * of *settings (Ping, ZeroCopy, BaselineLwip, Connect and its address and
- * port, KeepAlive and its times, RingBytes; not the addresses or MAC) and
- * returns 1; else leaves *settings alone and returns 0. Anywhere. */
+ * checksum hold and its ring size and port are in range, writes the
+ * services' fields of *settings from it and returns 1; else writes their
+ * defaults (ServiceRecordDefaults) and returns 0. Anywhere. */
 UINT8 ServiceRecordParse(const UINT8 *record, SampleSettings *settings);
+
+/* Writes the SERVICE_RECORD_BYTES bytes of the record holding the services'
+ * fields of *settings at `record` (any alignment). ServiceRecordParse gives
+ * them back. Anywhere. */
+void ServiceRecordWrite(UINT8 *record, const SampleSettings *settings);
 
 #ifdef __cplusplus
 }
