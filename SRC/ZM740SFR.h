@@ -31,27 +31,27 @@
 #define ZM740_R32(address) (*(UINT32V *)ZM740_SFR_ADDR(address))
 
 /* Port B: 32-bit registers, one bit per pin */
-#define R32_PB_DIR  ZM740_R32(0x004000A0UL)
-#define R32_PB_PD   ZM740_R32(0x004000B4UL)
-#define R32_PB_SMT  ZM740_R32(0x004000BCUL)
-#define RXD1        0x00000400UL
-#define TXD1        0x00000800UL
+#define R32_PB_DIR ZM740_R32(0x004000A0UL)
+#define R32_PB_PD  ZM740_R32(0x004000B4UL)
+#define R32_PB_SMT ZM740_R32(0x004000BCUL)
+#define RXD1       0x00000400UL
+#define TXD1       0x00000800UL
 
 /* Ethernet MAC: 32-bit registers at BA_ETH (ETH_ names a register's offset
  * in the block); the 16-bit names read a register's low half-word. */
-#define BA_ETH          0x00406000UL
-#define ETH_INT_STATUS  0x00
-#define ETH_INT_ENABLE  0x04
-#define ETH_MAC_HIGH    0x08
-#define ETH_MAC_LOW     0x0C
-#define ETH_TX_POLL     0x18
-#define ETH_TX_RING     0x20
-#define ETH_RX_RING     0x24
-#define ETH_INT_TIMER   0x28
-#define ETH_POLL_TIMER  0x2C
-#define ETH_DMA_CFG     0x30
-#define ETH_MAC_CTRL    0x88
-#define ETH_PHY_CTRL    0x90
+#define BA_ETH         0x00406000UL
+#define ETH_INT_STATUS 0x00
+#define ETH_INT_ENABLE 0x04
+#define ETH_MAC_HIGH   0x08
+#define ETH_MAC_LOW    0x0C
+#define ETH_TX_POLL    0x18
+#define ETH_TX_RING    0x20
+#define ETH_RX_RING    0x24
+#define ETH_INT_TIMER  0x28
+#define ETH_POLL_TIMER 0x2C
+#define ETH_DMA_CFG    0x30
+#define ETH_MAC_CTRL   0x88
+#define ETH_PHY_CTRL   0x90
 
 #define R32_ETH_INT_STATUS ZM740_R32(BA_ETH + ETH_INT_STATUS)
 #define R32_ETH_INT_ENABLE ZM740_R32(BA_ETH + ETH_INT_ENABLE)
@@ -81,7 +81,7 @@
 #define RB_ETH_TX_POLL_DEMAND 0xFFFFFFFFUL
 
 /* R32_ETH_INT_TIMER */
-#define RB_ETH_INT_TX_THR    0x00007000UL /* transmit interrupt threshold */
+#define RB_ETH_INT_TX_THR 0x00007000UL /* transmit interrupt threshold */
 
 /* R32_ETH_POLL_TIMER: automatic descriptor polling */
 #define RB_ETH_POLL_RX_COUNT 0x0000000FUL /* receive poll period; 0: none */
@@ -105,10 +105,10 @@
 #define RB_ETH_SPEED_100    0x00040000UL
 
 /* R32_ETH_PHY_CTRL: a clause 22 management read */
-#define RB_ETH_PHY_DATA     0x0000FFFFUL
-#define RB_ETH_PHY_ADDR     0x001F0000UL
-#define RB_ETH_PHY_REG      0x03E00000UL
-#define RB_ETH_PHY_READ     0x04000000UL /* write 1 to start; reads 1 until done */
+#define RB_ETH_PHY_DATA 0x0000FFFFUL
+#define RB_ETH_PHY_ADDR 0x001F0000UL
+#define RB_ETH_PHY_REG  0x03E00000UL
+#define RB_ETH_PHY_READ 0x04000000UL /* write 1 to start; reads 1 until done */
 
 /* UART1: byte registers after the 16550 model */
 #define BA_UART1     0x0040D800UL

@@ -1,15 +1,25 @@
 #include "winfw/WinApp.h"
 
 namespace {
-CWinApp* currentApp = nullptr;
+CWinApp *currentApp = nullptr;
 }
 
-CWinApp::CWinApp() { currentApp = this; }
-
-CWinApp::~CWinApp() {
-    if (currentApp == this) currentApp = nullptr;
+CWinApp::CWinApp()
+{
+  currentApp = this;
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+CWinApp::~CWinApp()
+{
+  if (currentApp == this) currentApp = nullptr;
+}
 
-CWinApp* CWinApp::Current() { return currentApp; }
+BOOL CWinApp::InitInstance()
+{
+  return TRUE;
+}
+
+CWinApp *CWinApp::Current()
+{
+  return currentApp;
+}

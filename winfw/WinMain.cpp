@@ -3,9 +3,10 @@
 
 #include "winfw/WinApp.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
-    CWinApp* app = CWinApp::Current();
-    if (!app) return 1;
-    app->InitInstance();
-    return 0;
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int)
+{
+  CWinApp *app = CWinApp::Current();
+  if (!app) return 1;
+  app->InitInstance();
+  return 0;
 }

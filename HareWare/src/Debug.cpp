@@ -33,7 +33,6 @@ void Uart_Debug_Init(void)
 int fputc(int c, FILE *)
 {
   R8_UART1_THR = (UINT8)c;
-  while ((R8_UART1_LSR & RB_LSR_TX_FIFO_EMP) == 0) {
-  }
+  while ((R8_UART1_LSR & RB_LSR_TX_FIFO_EMP) == 0) {}
   return c;
 }

@@ -23,11 +23,11 @@ constexpr UINT32 kConfigPingBit = 1u << 13;
 enum class Role : UINT8 { Echo, Discard, Source };
 
 struct RawConnection {
-  struct tcp_pcb *pcb;  /* null: the record is free */
+  struct tcp_pcb *pcb; /* null: the record is free */
   Role role;
   bool peerEnded;
-  struct pbuf *pending;  /* echo: received, not yet written back */
-  UINT32 stream;         /* source: offset of the next byte */
+  struct pbuf *pending; /* echo: received, not yet written back */
+  UINT32 stream; /* source: offset of the next byte */
 };
 
 /* One record per lwIP TCP block: no connection lwIP can hold is refused here. */
@@ -222,8 +222,8 @@ void LwipStart(const SampleSettings *settings)
   const ZM740CfgRecord cfg = {kRxBufferBytes, 0, 0, 0, 0};
   ZM740NET_ConfigLIB(&cfg);
   ZM740NET_Init(settings->Ip, settings->Gateway, settings->Mask, settings->Mac);
-  const bool listening = Listen(7, &kListenerRoles[0]) && Listen(9, &kListenerRoles[1]) &&
-                         Listen(19, &kListenerRoles[2]) && OpenUdpEcho();
+  const bool listening =
+      Listen(7, &kListenerRoles[0]) && Listen(9, &kListenerRoles[1]) && Listen(19, &kListenerRoles[2]) && OpenUdpEcho();
   if (!listening) printf("sample firmware: the lwIP services did not open\n");
 }
 

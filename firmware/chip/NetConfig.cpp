@@ -35,10 +35,10 @@ UINT8 Defaults(NetConfig *config, UINT8 reason)
 }  // namespace
 
 extern "C" const NetConfig NetConfigDefaults = {
-  {192, 168, 1, 200},
-  {255, 255, 255, 0},
-  {192, 168, 1, 1},
-  {0x02, 0x00, 0x5A, 0x4D, 0x07, 0x40},
+    {192, 168, 1, 200},
+    {255, 255, 255, 0},
+    {192, 168, 1, 1},
+    {0x02, 0x00, 0x5A, 0x4D, 0x07, 0x40},
 };
 
 extern "C" UINT8 NetConfigParse(const UINT8 *record, NetConfig *config)
@@ -61,10 +61,15 @@ extern "C" void NetConfigWrite(UINT8 *record, const NetConfig *config)
 extern "C" const char *NetConfigSourceText(UINT8 source)
 {
   switch (source) {
-  case NET_CONFIG_FROM_RECORD: return "configuration record";
-  case NET_CONFIG_ERASED: return "defaults, no configuration record (erased)";
-  case NET_CONFIG_BAD_MARKER: return "defaults, configuration record has a bad marker";
-  case NET_CONFIG_BAD_CHECKSUM: return "defaults, configuration record has a bad checksum";
-  default: return "defaults";
+    case NET_CONFIG_FROM_RECORD:
+      return "configuration record";
+    case NET_CONFIG_ERASED:
+      return "defaults, no configuration record (erased)";
+    case NET_CONFIG_BAD_MARKER:
+      return "defaults, configuration record has a bad marker";
+    case NET_CONFIG_BAD_CHECKSUM:
+      return "defaults, configuration record has a bad checksum";
+    default:
+      return "defaults";
   }
 }

@@ -30,13 +30,13 @@ extern "C" {
 
 /* Where the settings came from. Plain constants, not an enum: the result is
  * one byte on every target. */
-#define NET_CONFIG_FROM_RECORD    0
-#define NET_CONFIG_ERASED         1 /* every byte 0xFF: no record written */
-#define NET_CONFIG_BAD_MARKER     2
-#define NET_CONFIG_BAD_CHECKSUM   3
+#define NET_CONFIG_FROM_RECORD  0
+#define NET_CONFIG_ERASED       1 /* every byte 0xFF: no record written */
+#define NET_CONFIG_BAD_MARKER   2
+#define NET_CONFIG_BAD_CHECKSUM 3
 
 typedef struct {
-  UINT8 Ip[4];      /* network order, as written A.B.C.D */
+  UINT8 Ip[4]; /* network order, as written A.B.C.D */
   UINT8 Mask[4];
   UINT8 Gateway[4];
   UINT8 Mac[6];

@@ -109,8 +109,7 @@ extern "C" void *_sbrk(ptrdiff_t increment)
 /* Nothing to return to: stops here. */
 extern "C" void _exit(int)
 {
-  for (;;) {
-  }
+  for (;;) {}
 }
 
 /* The C library's failed checks end here too, without its signal table

@@ -21,9 +21,13 @@ UINT8 IapCheckSlot(const UINT32 *slot, UINT32 slotBytes, UINT32 *imageBytes)
 const char *IapCheckText(UINT8 result)
 {
   switch (result) {
-  case IAP_APP_GOOD: return "sealed";
-  case IAP_APP_NO_SEAL: return "no application (no seal)";
-  case IAP_APP_BAD_LENGTH: return "no application (its length does not fit the slot)";
-  default: return "no application (damaged: its checksum is wrong)";
+    case IAP_APP_GOOD:
+      return "sealed";
+    case IAP_APP_NO_SEAL:
+      return "no application (no seal)";
+    case IAP_APP_BAD_LENGTH:
+      return "no application (its length does not fit the slot)";
+    default:
+      return "no application (damaged: its checksum is wrong)";
   }
 }

@@ -17,9 +17,9 @@ extern "C" {
 
 enum {
   IAP_APP_GOOD = 0,
-  IAP_APP_NO_SEAL,     /* marker missing: an empty or foreign slot */
-  IAP_APP_BAD_LENGTH,  /* not a whole number of words between the seal and the slot's end */
-  IAP_APP_BAD_SUM      /* the words do not sum to zero: a damaged image */
+  IAP_APP_NO_SEAL, /* marker missing: an empty or foreign slot */
+  IAP_APP_BAD_LENGTH, /* not a whole number of words between the seal and the slot's end */
+  IAP_APP_BAD_SUM /* the words do not sum to zero: a damaged image */
 };
 
 /* Checks the image at `slot` (word aligned), which may take up to

@@ -87,11 +87,20 @@ extern "C" UINT8 SampleCommandParse(const char *line, SampleCommand *command)
 extern "C" void SampleCommandRun(const SampleCommand *command)
 {
   switch (command->Kind) {
-  case SAMPLE_COMMAND_DISCONNECT: SampleDisconnectAll(); break;
-  case SAMPLE_COMMAND_RESET: SampleResetAll(); break;
-  case SAMPLE_COMMAND_UDP_SEND: SampleUdpSend(command->Addr, command->Port, command->Length); break;
-  case SAMPLE_COMMAND_POOLS: PrintPools(); break;
-  default: break;
+    case SAMPLE_COMMAND_DISCONNECT:
+      SampleDisconnectAll();
+      break;
+    case SAMPLE_COMMAND_RESET:
+      SampleResetAll();
+      break;
+    case SAMPLE_COMMAND_UDP_SEND:
+      SampleUdpSend(command->Addr, command->Port, command->Length);
+      break;
+    case SAMPLE_COMMAND_POOLS:
+      PrintPools();
+      break;
+    default:
+      break;
   }
 }
 

@@ -19,8 +19,8 @@ extern "C" {
 #define SAMPLE_COMMAND_STOP       5 /* the board's own: pools back, then halt */
 
 typedef struct {
-  UINT8 Kind;      /* SAMPLE_COMMAND_* */
-  UINT8 Addr[4];   /* udp-send: network order */
+  UINT8 Kind; /* SAMPLE_COMMAND_* */
+  UINT8 Addr[4]; /* udp-send: network order */
   UINT16 Port;
   UINT32 Length;
 } SampleCommand;

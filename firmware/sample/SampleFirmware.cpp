@@ -19,12 +19,18 @@ bool Baseline;
 const char *PhyText(UINT8 code)
 {
   switch (code) {
-  case PHY_STAT_LINK_DOWN: return "link down";
-  case PHY_STAT_10_FULL: return "10 Mbit/s full duplex";
-  case PHY_STAT_10_HALF: return "10 Mbit/s half duplex";
-  case PHY_STAT_100_FULL: return "100 Mbit/s full duplex";
-  case PHY_STAT_100_HALF: return "100 Mbit/s half duplex";
-  default: return "unknown";
+    case PHY_STAT_LINK_DOWN:
+      return "link down";
+    case PHY_STAT_10_FULL:
+      return "10 Mbit/s full duplex";
+    case PHY_STAT_10_HALF:
+      return "10 Mbit/s half duplex";
+    case PHY_STAT_100_FULL:
+      return "100 Mbit/s full duplex";
+    case PHY_STAT_100_HALF:
+      return "100 Mbit/s half duplex";
+    default:
+      return "unknown";
   }
 }
 
@@ -32,9 +38,9 @@ void ReportUnreachable()
 {
   // UnreachArg2 is the refused datagram's destination as it lay in memory.
   const UINT32 destination = ZM740Inf.UnreachArg2;
-  printf("unreachable report: code %lu, to %s port %lu from port %lu\n", static_cast<unsigned long>(ZM740Inf.UnreachArg1),
-         ZM740NET_Ntoa(reinterpret_cast<const UINT8 *>(&destination)), static_cast<unsigned long>(ZM740Inf.UnreachArg3),
-         static_cast<unsigned long>(ZM740Inf.UnreachArg4));
+  printf("unreachable report: code %lu, to %s port %lu from port %lu\n",
+         static_cast<unsigned long>(ZM740Inf.UnreachArg1), ZM740NET_Ntoa(reinterpret_cast<const UINT8 *>(&destination)),
+         static_cast<unsigned long>(ZM740Inf.UnreachArg3), static_cast<unsigned long>(ZM740Inf.UnreachArg4));
 }
 
 // The library drops a datagram to a next hop it has not resolved: the gateway

@@ -19,14 +19,14 @@ typedef struct {
   UINT8 Gateway[4];
   UINT8 Mask[4];
   UINT8 Mac[6];
-  UINT8 Ping;          /* 1: echo requests answered */
-  UINT8 ZeroCopy;      /* 1: TCP sends by reference (CFG_TCP_COPY_LOOP off) */
-  UINT8 BaselineLwip;  /* 1: the services on lwIP's raw API, no socket library */
-  UINT8 Connect;       /* 1: also connect out to ConnectAddr:ConnectPort and echo */
+  UINT8 Ping; /* 1: echo requests answered */
+  UINT8 ZeroCopy; /* 1: TCP sends by reference (CFG_TCP_COPY_LOOP off) */
+  UINT8 BaselineLwip; /* 1: the services on lwIP's raw API, no socket library */
+  UINT8 Connect; /* 1: also connect out to ConnectAddr:ConnectPort and echo */
   UINT8 ConnectAddr[4];
   UINT16 ConnectPort;
-  UINT8 KeepAlive;     /* 1: keep-alive on every TCP connection, timed below */
-  UINT32 RingBytes;    /* ring of every accepted connection, 1 to SAMPLE_RING_MAX */
+  UINT8 KeepAlive; /* 1: keep-alive on every TCP connection, timed below */
+  UINT32 RingBytes; /* ring of every accepted connection, 1 to SAMPLE_RING_MAX */
   UINT32 KeepIdleMs;
   UINT32 KeepIntervalMs;
   UINT32 KeepCount;

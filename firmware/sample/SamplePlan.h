@@ -38,9 +38,9 @@ constexpr UINT32 kRecordsReserve = 1280;
 enum ServiceSlot : UINT8 { kEchoListenSlot, kDiscardListenSlot, kSourceListenSlot, kUdpEchoSlot, kServiceSlots };
 constexpr UINT32 kMostSlots = 31;
 
-constexpr UINT32 kUdpRingBytes = 1472;  /* the largest datagram without fragments */
-constexpr UINT32 kSegmentBytes = 1460;  /* one segment: the unit of a zero-copy send */
-constexpr UINT32 kZeroCopyBuffers = 4;  /* TCP_SND_BUF: the send buffer is never the limit */
+constexpr UINT32 kUdpRingBytes = 1472; /* the largest datagram without fragments */
+constexpr UINT32 kSegmentBytes = 1460; /* one segment: the unit of a zero-copy send */
+constexpr UINT32 kZeroCopyBuffers = 4; /* TCP_SND_BUF: the send buffer is never the limit */
 constexpr UINT32 kRingArenaBytes = kFirmwareRamBudget - kUdpRingBytes - kRecordsReserve;
 
 constexpr UINT32 kMostConnections =

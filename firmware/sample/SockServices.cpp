@@ -21,7 +21,7 @@ constexpr UINT32 kConfigRxQueueShift = 5;
 constexpr UINT32 kConfigTxQueueShift = 9;
 constexpr UINT32 kConfigPingBit = 1u << 13;
 
-constexpr UINT32 kRxBufferBytes = 1536;  /* one frame per receive buffer */
+constexpr UINT32 kRxBufferBytes = 1536; /* one frame per receive buffer */
 constexpr UINT32 kRetryMs = 3000;
 constexpr UINT8 kEndBits = SINT_DISCONNECT | SINT_TIMEOUT;
 
@@ -33,16 +33,16 @@ struct Connection {
 };
 
 struct OutgoingConnection {
-  bool inUse;  /* a slot is connecting or connected */
+  bool inUse; /* a slot is connecting or connected */
   UINT8 slot;
-  UINT32 nextTry;  /* LocalTime of the next attempt */
+  UINT32 nextTry; /* LocalTime of the next attempt */
 };
 
 SampleSettings Settings;
 Connection Connections[kMostSlots];
 OutgoingConnection Outgoing;
-UINT8 Slots;  /* service and connection slots configured */
-UINT32 RingStride;  /* a connection's share of the arena, word aligned */
+UINT8 Slots; /* service and connection slots configured */
+UINT32 RingStride; /* a connection's share of the arena, word aligned */
 alignas(4) UINT8 RingArena[kRingArenaBytes];
 alignas(4) UINT8 UdpRing[kUdpRingBytes];
 
@@ -126,10 +126,14 @@ Role RoleOf(UINT8 slot)
 {
   if (Outgoing.inUse && Outgoing.slot == slot) return Role::Echo;
   switch (SocketInf[slot].LocalPort) {
-  case 7: return Role::Echo;
-  case 9: return Role::Discard;
-  case 19: return Role::Source;
-  default: return Role::None;
+    case 7:
+      return Role::Echo;
+    case 9:
+      return Role::Discard;
+    case 19:
+      return Role::Source;
+    default:
+      return Role::None;
   }
 }
 
@@ -201,10 +205,14 @@ bool Step(UINT8 slot)
 {
   Connection &c = Connections[slot];
   switch (c.role) {
-  case Role::Echo: return EchoStep(slot, &c.stream);
-  case Role::Discard: return DiscardStep(slot);
-  case Role::Source: return SourceStep(slot, &c.stream);
-  default: return false;
+    case Role::Echo:
+      return EchoStep(slot, &c.stream);
+    case Role::Discard:
+      return DiscardStep(slot);
+    case Role::Source:
+      return SourceStep(slot, &c.stream);
+    default:
+      return false;
   }
 }
 
@@ -231,8 +239,8 @@ void SockStart(const SampleSettings *settings)
     ZM740NET_ConfigKeepLive(keep);
   }
   StreamsSetUp(sendBuffers);
-  const bool listening = Listen(7, kEchoListenSlot) && Listen(9, kDiscardListenSlot) &&
-                         Listen(19, kSourceListenSlot) && OpenUdpEcho();
+  const bool listening =
+      Listen(7, kEchoListenSlot) && Listen(9, kDiscardListenSlot) && Listen(19, kSourceListenSlot) && OpenUdpEcho();
   if (!listening) printf("sample firmware: the services did not open in slots 0-3\n");
   Outgoing.nextTry = LocalTime;
 }

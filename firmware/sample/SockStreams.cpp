@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr UINT32 kListEntries = 32;  /* more than lwIP's send queue holds */
+constexpr UINT32 kListEntries = 32; /* more than lwIP's send queue holds */
 
-UINT8 *SendBuffers;  /* null: copying */
+UINT8 *SendBuffers; /* null: copying */
 bool BufferLent[kZeroCopyBuffers];
 
 UINT8 *SendBuffer(UINT32 b)
@@ -113,7 +113,8 @@ bool EchoByReference(UINT8 slot, StreamState *state)
   while (state->handedOver < count) {
     UINT8 *from = read + state->handedOver;
     if (from >= RingEnd(sock)) from -= sock.RingSize;
-    UINT32 taken = Smallest(Smallest(count - state->handedOver, static_cast<UINT32>(RingEnd(sock) - from)), kSegmentBytes);
+    UINT32 taken =
+        Smallest(Smallest(count - state->handedOver, static_cast<UINT32>(RingEnd(sock) - from)), kSegmentBytes);
     ZM740NET_SocketSend(slot, from, &taken);
     if (taken == 0) break;
     state->handedOver += taken;

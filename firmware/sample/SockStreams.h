@@ -7,9 +7,9 @@
 
 /* What a connection has in flight beyond what the library records. */
 struct StreamState {
-  UINT32 handedOver;  /* zero-copy echo: ring bytes sent by reference, not yet acknowledged */
-  UINT32 stream;      /* source: stream offset of the next byte */
-  UINT8 lent[kZeroCopyBuffers];  /* source, zero-copy: buffers with the library, oldest first */
+  UINT32 handedOver; /* zero-copy echo: ring bytes sent by reference, not yet acknowledged */
+  UINT32 stream; /* source: stream offset of the next byte */
+  UINT8 lent[kZeroCopyBuffers]; /* source, zero-copy: buffers with the library, oldest first */
   UINT8 lentCount;
 };
 

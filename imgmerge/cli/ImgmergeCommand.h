@@ -4,4 +4,4 @@
 
 #include "platform/FileSystem.h"
 
-int RunImgmerge(FileSystem& files, int argc, char** argv);
+int RunImgmerge(FileSystem &files, int argc, char **argv);

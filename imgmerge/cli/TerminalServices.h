@@ -10,38 +10,38 @@
 #include "imgmerge/Log.h"
 
 class SystemClock final : public LogClock {
-public:
-    LocalTime Now() override;
+ public:
+  LocalTime Now() override;
 };
 
 class StderrDebugOutput final : public DebugOutput {
-public:
-    void Write(const std::string& line) override;
+ public:
+  void Write(const std::string &line) override;
 };
 
 // Prints each appended text at once, with LF line ends.
 class StdoutLogWindow final : public LogWindow {
-public:
-    void AppendAtEnd(int controlId, const std::string& text) override;
+ public:
+  void AppendAtEnd(int controlId, const std::string &text) override;
 };
 
 enum class OverwritePolicy { Ask, Yes, No, Cancel };
 
 // Ask: asks on the terminal when standard input is one, else answers Cancel.
 class TerminalOverwriteQuestion final : public OverwriteQuestion {
-public:
-    explicit TerminalOverwriteQuestion(OverwritePolicy policy) : policy_(policy) {}
-    OverwriteAnswer Ask(const char* caption, const char* text) override;
+ public:
+  explicit TerminalOverwriteQuestion(OverwritePolicy policy) : policy_(policy) {}
+  OverwriteAnswer Ask(const char *caption, const char *text) override;
 
-private:
-    OverwritePolicy policy_;
+ private:
+  OverwritePolicy policy_;
 };
 
 class FixedSaveName final : public SaveNameQuestion {
-public:
-    explicit FixedSaveName(std::string name) : name_(std::move(name)) {}
-    std::string AskSaveName() override { return name_; }
+ public:
+  explicit FixedSaveName(std::string name) : name_(std::move(name)) {}
+  std::string AskSaveName() override { return name_; }
 
-private:
-    std::string name_;
+ private:
+  std::string name_;
 };

@@ -1,4 +1,7 @@
 // imgmerge: the image assembler's picks and merge button, for build pipelines.
 #include "ImgmergeCommand.h"
 
-int main(int argc, char** argv) { return RunImgmerge(HostFileSystem(), argc, argv); }
+int main(int argc, char **argv)
+{
+  return RunImgmerge(HostFileSystem(), argc, argv);
+}

@@ -4,6 +4,6 @@
 #include "winfw/WinApp.h"
 
 class CImgmergeApp : public CWinApp {
-public:
-    BOOL InitInstance() override;
+ public:
+  BOOL InitInstance() override;
 };

@@ -183,7 +183,7 @@ struct Reading {
   bool ipGiven = false;
   bool gatewayGiven = false;
   bool secretGiven = false;
-  bool networkGiven = false;   // an option of the network record or its extension
+  bool networkGiven = false;  // an option of the network record or its extension
   bool servicesGiven = false;  // an option of the services' record
   std::string notWithRecordHex;  // the last option --record-hex takes no part in
 };
@@ -202,7 +202,8 @@ struct Option {
 
 // Every option the board takes, each held once.
 const Option kOptions[] = {
-    {"--tap", Part::kBoard, true, [](const char *value, Reading &r) { return ParseInterface(value, r.options.host.tap); }},
+    {"--tap", Part::kBoard, true,
+     [](const char *value, Reading &r) { return ParseInterface(value, r.options.host.tap); }},
     {"--ip", Part::kNetworkRecord, true,
      [](const char *value, Reading &r) { return r.ipGiven = ParseAddress(value, r.options.firmware.Ip); }},
     {"--mask", Part::kNetworkRecord, true,

@@ -13,7 +13,8 @@
 
 namespace board {
 
-std::vector<emu::FlashWrite> NetworkRecords(const SampleSettings &settings, const std::uint8_t (&secret)[ISN_SECRET_BYTES])
+std::vector<emu::FlashWrite> NetworkRecords(const SampleSettings &settings,
+                                            const std::uint8_t (&secret)[ISN_SECRET_BYTES])
 {
   NetConfig config;
   SampleNetConfigWrite(&settings, &config);

@@ -15,7 +15,8 @@ namespace board {
 
 // The network record from the addresses and MAC of `settings`, and its
 // extension holding `secret`.
-std::vector<emu::FlashWrite> NetworkRecords(const SampleSettings &settings, const std::uint8_t (&secret)[ISN_SECRET_BYTES]);
+std::vector<emu::FlashWrite> NetworkRecords(const SampleSettings &settings,
+                                            const std::uint8_t (&secret)[ISN_SECRET_BYTES]);
 
 // The services' record from the services' fields of `settings`.
 emu::FlashWrite ServicesRecord(const SampleSettings &settings);

@@ -28,14 +28,22 @@ void WriteRegister(uc_engine *uc, int id, std::uint32_t value)
 const char *ModeName(std::uint32_t mode)
 {
   switch (mode) {
-  case 0x10: return "USR";
-  case 0x11: return "FIQ";
-  case 0x12: return "IRQ";
-  case 0x13: return "SVC";
-  case 0x17: return "ABT";
-  case 0x1B: return "UND";
-  case 0x1F: return "SYS";
-  default: return "invalid";
+    case 0x10:
+      return "USR";
+    case 0x11:
+      return "FIQ";
+    case 0x12:
+      return "IRQ";
+    case 0x13:
+      return "SVC";
+    case 0x17:
+      return "ABT";
+    case 0x1B:
+      return "UND";
+    case 0x1F:
+      return "SYS";
+    default:
+      return "invalid";
   }
 }
 

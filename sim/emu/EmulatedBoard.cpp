@@ -69,7 +69,6 @@ void OnCountAsked(int)
   [[maybe_unused]] ssize_t n = write(2, line, length);
 }
 
-
 int Fail(const std::string &why)
 {
   std::fprintf(stderr, "zm740-board: %s\n", why.c_str());
@@ -111,7 +110,8 @@ int RunEmulatedBoard(const EmulatedBoardSettings &settings)
   std::fprintf(stderr, "zm740-board: %.0f instructions emulated in %.3f s: %.2f M/s\n", instructions, took.count(),
                took.count() > 0 ? instructions / took.count() / 1e6 : 0.0);
   host.ReportFrames();
-  if (outcome.kind == RunOutcome::kHalted) std::fprintf(stderr, "zm740-board: the chip halted: %s\n", outcome.message.c_str());
+  if (outcome.kind == RunOutcome::kHalted)
+    std::fprintf(stderr, "zm740-board: the chip halted: %s\n", outcome.message.c_str());
   if (outcome.kind == RunOutcome::kFault) {
     std::fprintf(stderr, "zm740-board: the emulated chip stopped: %s\n", outcome.message.c_str());
     return kFaultStatus;

@@ -26,7 +26,7 @@ struct RunOutcome {
 };
 
 class Emulator {
-public:
+ public:
   // `flash` holds the whole flash; the chip's memory must be mapped
   // (sim::MapChipMemory). RAM and the register block are cleared, as at reset.
   Emulator(const std::vector<std::uint8_t> &flash, sim::DeviceModels &models);
@@ -47,7 +47,7 @@ public:
   // Instructions run so far (Thumb and ARM alike); any thread.
   std::uint64_t Instructions() const { return scheduler_.Instructions(); }
 
-private:
+ private:
   static void RaiseEthernet(void *self);
   static bool EthernetLine(void *models);
   std::string Setup(const std::vector<std::uint8_t> &flash);

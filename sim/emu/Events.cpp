@@ -6,7 +6,9 @@ void Events::Post(std::uint32_t bits)
 {
   word_.fetch_or(bits);
   // Taking the lock orders the post against a sleeper between its check and its wait.
-  { std::lock_guard<std::mutex> lock(mutex_); }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+  }
   wake_.notify_one();
 }
 

@@ -13,11 +13,11 @@ namespace emu {
 
 enum EventBit : std::uint32_t {
   kEthernetLine = 1u << 0,  // the MAC's line may be high: look at it
-  kStopRequest = 1u << 1,   // end the run at the next block
+  kStopRequest = 1u << 1,  // end the run at the next block
 };
 
 class Events {
-public:
+ public:
   using Clock = std::chrono::steady_clock;
 
   std::uint32_t Peek() const { return word_.load(std::memory_order_relaxed); }
@@ -30,7 +30,7 @@ public:
   // Emulator thread: until an event is posted or the deadline passes.
   void SleepUntil(Clock::time_point deadline);
 
-private:
+ private:
   std::atomic<std::uint32_t> word_{0};
   std::mutex mutex_;
   std::condition_variable wake_;

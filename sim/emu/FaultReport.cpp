@@ -20,25 +20,38 @@ enum : std::uint32_t {
 const char *AccessText(uc_mem_type type)
 {
   switch (type) {
-  case UC_MEM_READ_UNMAPPED: return "read outside the memory map";
-  case UC_MEM_WRITE_UNMAPPED: return "write outside the memory map";
-  case UC_MEM_FETCH_UNMAPPED: return "instruction fetch outside the memory map";
-  case UC_MEM_WRITE_PROT: return "write to flash";
-  case UC_MEM_READ_PROT: return "read of unreadable memory";
-  case UC_MEM_FETCH_PROT: return "instruction fetch from non-executable memory";
-  default: return "bad memory access";
+    case UC_MEM_READ_UNMAPPED:
+      return "read outside the memory map";
+    case UC_MEM_WRITE_UNMAPPED:
+      return "write outside the memory map";
+    case UC_MEM_FETCH_UNMAPPED:
+      return "instruction fetch outside the memory map";
+    case UC_MEM_WRITE_PROT:
+      return "write to flash";
+    case UC_MEM_READ_PROT:
+      return "read of unreadable memory";
+    case UC_MEM_FETCH_PROT:
+      return "instruction fetch from non-executable memory";
+    default:
+      return "bad memory access";
   }
 }
 
 const char *ExceptionText(std::uint32_t number)
 {
   switch (number) {
-  case kUndefined: return "undefined instruction";
-  case kSoftwareInterrupt: return "SWI, which the board does not serve";
-  case kPrefetchAbort: return "prefetch abort";
-  case kDataAbort: return "data abort";
-  case kBreakpoint: return "breakpoint instruction";
-  default: return "unexpected exception";
+    case kUndefined:
+      return "undefined instruction";
+    case kSoftwareInterrupt:
+      return "SWI, which the board does not serve";
+    case kPrefetchAbort:
+      return "prefetch abort";
+    case kDataAbort:
+      return "data abort";
+    case kBreakpoint:
+      return "breakpoint instruction";
+    default:
+      return "unexpected exception";
   }
 }
 
@@ -47,7 +60,8 @@ const char *ExceptionText(std::uint32_t number)
 uc_err FaultReport::Install(uc_engine *uc)
 {
   uc_hook access, exception;
-  const uc_err err = uc_hook_add(uc, &access, UC_HOOK_MEM_INVALID, reinterpret_cast<void *>(OnInvalidAccess), this, 1, 0);
+  const uc_err err =
+      uc_hook_add(uc, &access, UC_HOOK_MEM_INVALID, reinterpret_cast<void *>(OnInvalidAccess), this, 1, 0);
   if (err != UC_ERR_OK) return err;
   return uc_hook_add(uc, &exception, UC_HOOK_INTR, reinterpret_cast<void *>(OnException), this, 1, 0);
 }

@@ -10,7 +10,7 @@
 namespace emu {
 
 class FaultReport {
-public:
+ public:
   uc_err Install(uc_engine *uc);
   bool Happened() const { return !message_.empty(); }
   // One line: what, at which address, the PC and the core's mode.
@@ -18,7 +18,7 @@ public:
   // For a run that ended with an error no hook saw.
   void RecordEnd(uc_engine *uc, uc_err err);
 
-private:
+ private:
   void Record(uc_engine *uc, const std::string &what);
   static bool OnInvalidAccess(uc_engine *uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
                               void *self);

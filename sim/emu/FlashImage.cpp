@@ -74,7 +74,8 @@ std::string WriteIntoFlash(const std::vector<FlashWrite> &writes, std::vector<st
       return where;
     }
   }
-  for (const FlashWrite &write : writes) std::copy(write.bytes.begin(), write.bytes.end(), flash.begin() + write.address);
+  for (const FlashWrite &write : writes)
+    std::copy(write.bytes.begin(), write.bytes.end(), flash.begin() + write.address);
   return "";
 }
 

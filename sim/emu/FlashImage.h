@@ -10,7 +10,7 @@ namespace emu {
 
 struct FlashImage {
   std::vector<std::uint8_t> bytes;  // kFlashSize bytes; what the file leaves out is zero
-  std::string error;                // empty when loaded
+  std::string error;  // empty when loaded
 };
 
 // A name ending in .hex (any case) is read as Intel HEX, anything else as binary.

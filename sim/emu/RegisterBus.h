@@ -10,12 +10,12 @@
 namespace emu {
 
 class RegisterBus {
-public:
+ public:
   // `page` is a register page's address; unattached pages are plain memory.
   void Attach(std::uint32_t page, sim::SfrDevice *device);
   uc_err Map(uc_engine *uc);
 
-private:
+ private:
   static std::uint64_t Read(uc_engine *, std::uint64_t offset, unsigned size, void *self);
   static void Write(uc_engine *, std::uint64_t offset, unsigned size, std::uint64_t value, void *self);
   sim::SfrDevice *DeviceAt(std::uint64_t offset) const;

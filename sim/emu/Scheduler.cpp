@@ -18,7 +18,10 @@ constexpr std::uint8_t kSeenThumb = 2;
 }  // namespace
 
 Scheduler::Scheduler(Events &events, WallTick &tick, LineQuery ethernetLine, void *context)
-    : events_(events), tick_(tick), ethernetLine_(ethernetLine), context_(context),
+    : events_(events),
+      tick_(tick),
+      ethernetLine_(ethernetLine),
+      context_(context),
       state_(kFlashHalfwords + kRamHalfwords, 0)
 {
 }

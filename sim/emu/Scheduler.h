@@ -15,7 +15,7 @@
 namespace emu {
 
 class Scheduler {
-public:
+ public:
   using LineQuery = bool (*)(void *context);
   enum class Ended { kNo, kOnRequest, kAtLimit };
 
@@ -30,7 +30,7 @@ public:
   // the core's wait for an interrupt.
   bool InterruptWaiting();
 
-private:
+ private:
   static void OnBlock(uc_engine *uc, std::uint64_t address, std::uint32_t size, void *self);
   // True when the block at `address` must not run now: an exception was
   // entered instead, or the run ends.

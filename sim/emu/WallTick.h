@@ -7,11 +7,15 @@
 namespace emu {
 
 class WallTick {
-public:
+ public:
   using Clock = Events::Clock;
   static constexpr Clock::duration kPeriod = std::chrono::milliseconds(1);
 
-  void Start() { due_ = Clock::now() + kPeriod; requested_ = false; }
+  void Start()
+  {
+    due_ = Clock::now() + kPeriod;
+    requested_ = false;
+  }
   // Raises the request when the tick is due.
   void Look(Clock::time_point now)
   {
@@ -24,7 +28,7 @@ public:
   void Taken() { requested_ = false; }
   Clock::time_point Due() const { return due_; }
 
-private:
+ private:
   Clock::time_point due_;
   bool requested_ = false;
 };

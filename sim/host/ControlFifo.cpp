@@ -19,7 +19,7 @@ struct LinkCommand {
 };
 
 constexpr LinkCommand kLinkCommands[] = {
-    {"down", false, 0x2100}, {"10half", true, 0x0000}, {"10full", true, 0x0100},
+    {"down", false, 0x2100},   {"10half", true, 0x0000},  {"10full", true, 0x0100},
     {"100half", true, 0x2000}, {"100full", true, 0x2100},
 };
 

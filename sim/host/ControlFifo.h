@@ -12,7 +12,7 @@
 namespace sim {
 
 class ControlFifo {
-public:
+ public:
   using LineSink = void (*)(const std::string &line, void *context);
 
   ControlFifo(MacModel &mac, const std::string &fifo, LineSink sink, void *context);
@@ -20,7 +20,7 @@ public:
   ControlFifo(const ControlFifo &) = delete;
   ControlFifo &operator=(const ControlFifo &) = delete;
 
-private:
+ private:
   void Run();
   void Apply(const std::string &line);
 

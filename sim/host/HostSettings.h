@@ -9,7 +9,7 @@ namespace sim {
 
 struct HostSettings {
   std::string tap;
-  std::string pcap;     // a capture file, or empty
+  std::string pcap;  // a capture file, or empty
   std::string control;  // a FIFO of commands, or empty
   WireSettings wire;
 };

@@ -4,8 +4,7 @@
 
 namespace sim {
 
-HostWiring::HostWiring(DeviceModels &models, const HostSettings &settings, ControlFifo::LineSink lines,
-                       void *context)
+HostWiring::HostWiring(DeviceModels &models, const HostSettings &settings, ControlFifo::LineSink lines, void *context)
     : models_(models)
 {
   models_.uart.SetSink(ToTerminal, &terminal_);

@@ -19,7 +19,7 @@
 namespace sim {
 
 class HostWiring {
-public:
+ public:
   // `lines` takes the control FIFO's firmware lines, on the FIFO's thread.
   HostWiring(DeviceModels &models, const HostSettings &settings, ControlFifo::LineSink lines, void *context);
   // UART1's output is dropped from here on.
@@ -36,7 +36,7 @@ public:
   // The MAC's frames from the wire, and those its full receive FIFO lost, on standard error.
   void ReportFrames() const;
 
-private:
+ private:
   DeviceModels &models_;
   TerminalLine terminal_ = {};
   std::unique_ptr<PcapWriter> capture_;

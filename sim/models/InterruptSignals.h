@@ -13,7 +13,7 @@ constexpr int kIrqSignals[] = {kEthernetIrqSignal, kTimerIrqSignal};
 // Holds the board's interrupts off in the calling thread for its lifetime:
 // model state shared with an interrupt is changed only under it.
 class InterruptsHeld {
-public:
+ public:
   InterruptsHeld()
   {
     sigset_t set;
@@ -25,7 +25,7 @@ public:
   InterruptsHeld(const InterruptsHeld &) = delete;
   InterruptsHeld &operator=(const InterruptsHeld &) = delete;
 
-private:
+ private:
   sigset_t previous_;
 };
 

@@ -12,13 +12,13 @@
 namespace sim {
 
 class MacDma {
-public:
+ public:
   MacDma(MacModel &mac, unsigned jitterMicroseconds = 0);
   ~MacDma();
   MacDma(const MacDma &) = delete;
   MacDma &operator=(const MacDma &) = delete;
 
-private:
+ private:
   static void Kick(void *self);
   void Run();
 

@@ -42,9 +42,9 @@ constexpr std::uint32_t kDescBuffer = 8;
 constexpr std::uint32_t kDescNext = 12;
 constexpr std::uint32_t kDescSize = 16;
 constexpr std::uint32_t kDescLengthMask = 0x7FF;  // bits 0-10
-constexpr std::uint32_t kOwnedByMac = 1u << 31;    // status, both rings
-constexpr std::uint32_t kTxIrq = 1u << 30;         // transmit control
-constexpr std::uint32_t kRxFirst = 1u << 29;       // receive status
+constexpr std::uint32_t kOwnedByMac = 1u << 31;  // status, both rings
+constexpr std::uint32_t kTxIrq = 1u << 30;  // transmit control
+constexpr std::uint32_t kRxFirst = 1u << 29;  // receive status
 constexpr std::uint32_t kRxLast = 1u << 28;
 
 bool InRam(std::uint32_t address, std::uint32_t length)
@@ -200,8 +200,8 @@ void MacModel::ReceiveSegments()
     const bool first = rxOffset_ == 0;
     rxOffset_ += part;
     const bool last = rxOffset_ == total;
-    StoreWord(descriptor + kDescStatus, (first ? kRxFirst : 0) | (last ? kRxLast : 0) | incoming.statusBits |
-                                                  (total & kDescLengthMask));
+    StoreWord(descriptor + kDescStatus,
+              (first ? kRxFirst : 0) | (last ? kRxLast : 0) | incoming.statusBits | (total & kDescLengthMask));
     status_ |= kIntRxDone;
     rxNext_ = LoadWord(descriptor + kDescNext);
     if (last) {
@@ -258,39 +258,39 @@ void MacModel::AfterWrite(std::uint32_t address)
   const std::uint32_t value = *ChipWord(word);
   log_.Add(word, value);
   switch (word - kRegister) {
-  case kIntEnable:
-    enable_ = value;
-    break;
-  case kTxPoll:
-    txDemand_ = true;
-    if (kick_ != nullptr) kick_(kickContext_);
-    break;
-  case kTxRing:
-    txRing_ = txNext_ = value;
-    break;
-  case kRxRing:
-    rxNext_ = value;
-    break;
-  case kMacControl:
-    if (value & kMacReset) {
-      Reset();
-      *ChipWord(word) = 0;  // the reset bit clears itself
+    case kIntEnable:
+      enable_ = value;
       break;
-    }
-    if ((control_ & kTxDmaEnable) != 0 && (value & kTxDmaEnable) == 0) {
-      txNext_ = txRing_;
-      ++transmitStops_;
-    }
-    control_ = value;
-    break;
-  case kPhyControl:
-    if (value & kPhyRead) {
-      phyData_ = phy_.Read((value >> kPhyAddrShift) & kPhyRegMask, (value >> kPhyRegShift) & kPhyRegMask);
-      phyBusyReads_ = 1;
-    }
-    break;
-  default:
-    break;
+    case kTxPoll:
+      txDemand_ = true;
+      if (kick_ != nullptr) kick_(kickContext_);
+      break;
+    case kTxRing:
+      txRing_ = txNext_ = value;
+      break;
+    case kRxRing:
+      rxNext_ = value;
+      break;
+    case kMacControl:
+      if (value & kMacReset) {
+        Reset();
+        *ChipWord(word) = 0;  // the reset bit clears itself
+        break;
+      }
+      if ((control_ & kTxDmaEnable) != 0 && (value & kTxDmaEnable) == 0) {
+        txNext_ = txRing_;
+        ++transmitStops_;
+      }
+      control_ = value;
+      break;
+    case kPhyControl:
+      if (value & kPhyRead) {
+        phyData_ = phy_.Read((value >> kPhyAddrShift) & kPhyRegMask, (value >> kPhyRegShift) & kPhyRegMask);
+        phyBusyReads_ = 1;
+      }
+      break;
+    default:
+      break;
   }
   RaiseIfHigh();
 }

@@ -16,7 +16,7 @@
 namespace sim {
 
 class MacModel final : public SfrDevice {
-public:
+ public:
   using FrameOut = void (*)(const std::uint8_t *frame, std::size_t length, void *context);
   using IrqRaise = void (*)(void *context);
 
@@ -24,11 +24,23 @@ public:
 
   // Both set before the firmware runs. The frame sink runs in Service's
   // thread; the interrupt request may come from any context.
-  void SetFrameOut(FrameOut out, void *context) { out_ = out; outContext_ = context; }
-  void SetIrq(IrqRaise raise, void *context) { raise_ = raise; raiseContext_ = context; }
+  void SetFrameOut(FrameOut out, void *context)
+  {
+    out_ = out;
+    outContext_ = context;
+  }
+  void SetIrq(IrqRaise raise, void *context)
+  {
+    raise_ = raise;
+    raiseContext_ = context;
+  }
   // Wakes whatever runs Service: a poll demand or a frame arrived. Must be
   // async-signal-safe.
-  void SetKick(IrqRaise kick, void *context) { kick_ = kick; kickContext_ = context; }
+  void SetKick(IrqRaise kick, void *context)
+  {
+    kick_ = kick;
+    kickContext_ = context;
+  }
 
   // A frame arriving from the wire; `statusBits` adds receive error flags.
   // False when the frame does not fit in what the receive FIFO has left: it is lost.
@@ -65,7 +77,7 @@ public:
   // this, arriving while software holds the descriptor, loses frames.
   static constexpr std::size_t kReceiveFifoBytes = 4096;
 
-private:
+ private:
   struct Incoming {
     std::vector<std::uint8_t> data;
     std::uint32_t statusBits;

@@ -13,7 +13,7 @@ struct PhyModel {
   static constexpr std::uint16_t kControlFullDuplex = MII_BMCR_FULL_DUPLEX;
   static constexpr std::uint16_t kStatusLink = MII_BMSR_LINK;
   static constexpr std::uint16_t kStatusAbilities = MII_BMSR_100TX_FULL | MII_BMSR_100TX_HALF | MII_BMSR_10_FULL |
-                                                     MII_BMSR_10_HALF | MII_BMSR_ANEG_ABILITY | MII_BMSR_EXTENDED;
+                                                    MII_BMSR_10_HALF | MII_BMSR_ANEG_ABILITY | MII_BMSR_EXTENDED;
 
   std::uint16_t control = kControlSpeed100 | kControlFullDuplex;
   std::uint16_t status = kStatusAbilities | kStatusLink;

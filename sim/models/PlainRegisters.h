@@ -7,13 +7,13 @@
 namespace sim {
 
 class PlainRegisters final : public SfrDevice {
-public:
+ public:
   explicit PlainRegisters(RegisterLog &log) : log_(log) {}
   void BeforeRead(std::uint32_t) override {}
   void AfterRead(std::uint32_t) override {}
   void AfterWrite(std::uint32_t address) override;
 
-private:
+ private:
   RegisterLog &log_;
 };
 

@@ -14,7 +14,7 @@ struct RegisterWrite {
 };
 
 class RegisterLog {
-public:
+ public:
   static constexpr std::size_t kCapacity = 1024;
 
   void Add(std::uint32_t address, std::uint32_t value)
@@ -28,7 +28,7 @@ public:
   std::size_t size() const { return count_.load(std::memory_order_acquire); }
   const RegisterWrite &operator[](std::size_t i) const { return writes_[i]; }
 
-private:
+ private:
   RegisterWrite writes_[kCapacity] = {};
   std::atomic<std::size_t> count_{0};
 };

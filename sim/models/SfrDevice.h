@@ -10,12 +10,12 @@
 namespace sim {
 
 class SfrDevice {
-public:
+ public:
   virtual void BeforeRead(std::uint32_t address) = 0;
   virtual void AfterRead(std::uint32_t address) = 0;
   virtual void AfterWrite(std::uint32_t address) = 0;
 
-protected:
+ protected:
   ~SfrDevice() = default;
 };
 

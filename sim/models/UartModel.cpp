@@ -13,9 +13,9 @@ constexpr std::uint32_t kThr = kUart1 + 0;  // transmit holding register
 constexpr std::uint32_t kRbr = kUart1 + 0;  // receive buffer register, read
 constexpr std::uint32_t kLcr = kUart1 + 3;  // line control
 constexpr std::uint32_t kLsr = kUart1 + 5;  // line status
-constexpr std::uint8_t kDivisorLatch = 0x80;      // line control: DLL/DLM in place of THR/IER
-constexpr std::uint8_t kDataReady = 0x01;         // line status: a received byte waits
-constexpr std::uint8_t kHoldingEmpty = 0x20;      // line status: the transmit FIFO is empty
+constexpr std::uint8_t kDivisorLatch = 0x80;  // line control: DLL/DLM in place of THR/IER
+constexpr std::uint8_t kDataReady = 0x01;  // line status: a received byte waits
+constexpr std::uint8_t kHoldingEmpty = 0x20;  // line status: the transmit FIFO is empty
 constexpr std::uint8_t kTransmitterEmpty = 0x40;  // line status: the shifter is empty too
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace sim {
 
 class UartModel final : public SfrDevice {
-public:
+ public:
   using Sink = void (*)(std::uint8_t byte, void *context);
 
   // Line status reads that find the transmitter busy after each byte.
@@ -23,7 +23,11 @@ public:
 
   explicit UartModel(RegisterLog &log) : log_(log) {}
   // Set before the firmware runs; called in the context of the writing code.
-  void SetSink(Sink sink, void *context) { sink_ = sink; context_ = context; }
+  void SetSink(Sink sink, void *context)
+  {
+    sink_ = sink;
+    context_ = context;
+  }
   // Whether the last byte is still being shifted out.
   bool Busy() const { return busyReads_ != 0; }
   // Any thread: bytes typed at the terminal, for the firmware to read.
@@ -35,7 +39,7 @@ public:
   void AfterRead(std::uint32_t) override {}
   void AfterWrite(std::uint32_t address) override;
 
-private:
+ private:
   RegisterLog &log_;
   Sink sink_ = nullptr;
   void *context_ = nullptr;

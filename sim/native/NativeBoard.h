@@ -19,7 +19,7 @@ namespace sim {
 // each called on the firmware's thread.
 struct NativeFirmware {
   IrqVector ethernetIrq;  // runs while the MAC's line is high
-  TickVector tick;        // every tick of the chip's timer
+  TickVector tick;  // every tick of the chip's timer
   // Once, with the interrupts connected: brings the firmware up.
   std::function<void()> start;
   // One pass of its main loop: whether work is left.

@@ -10,7 +10,7 @@
 namespace sim {
 
 class PcapWriter {
-public:
+ public:
   explicit PcapWriter(const std::string &path);
   ~PcapWriter();
   PcapWriter(const PcapWriter &) = delete;
@@ -21,7 +21,7 @@ public:
   // Any thread.
   void Write(const std::uint8_t *frame, std::size_t length);
 
-private:
+ private:
   std::FILE *file_ = nullptr;
   std::string error_;
   std::mutex mutex_;

@@ -106,7 +106,7 @@ void TapPort::Deliver(Direction direction, const std::uint8_t *frame, std::size_
 }
 
 WireFaults::Clock::time_point TapPort::ArrivalAtMac(WireFaults::Clock::time_point wireFree,
-                                                   WireFaults::Clock::time_point now, std::size_t length)
+                                                    WireFaults::Clock::time_point now, std::size_t length)
 {
   const std::size_t bytes = (length < kShortestFrame ? kShortestFrame : length) + kWireOverheadBytes;
   const auto onWire = std::chrono::duration_cast<WireFaults::Clock::duration>(kWireByteTime * bytes);
@@ -156,8 +156,7 @@ void TapPort::Run()
     if (fds[1].revents != 0) return;
     if (fds[2].revents & POLLIN) {
       char drained[64];
-      while (read(wake_[0], drained, sizeof drained) > 0) {
-      }
+      while (read(wake_[0], drained, sizeof drained) > 0) {}
     }
     if ((fds[0].revents & POLLIN) == 0) continue;
     const ssize_t length = read(tap_, frame, sizeof frame);

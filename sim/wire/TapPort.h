@@ -19,7 +19,7 @@
 namespace sim {
 
 class TapPort {
-public:
+ public:
   // `capture` may be null; it must outlive the port.
   TapPort(MacModel &mac, const std::string &name, const WireSettings &wire = WireSettings(),
           PcapWriter *capture = nullptr);
@@ -36,7 +36,7 @@ public:
   static WireFaults::Clock::time_point ArrivalAtMac(WireFaults::Clock::time_point wireFree,
                                                     WireFaults::Clock::time_point now, std::size_t length);
 
-private:
+ private:
   enum Direction : unsigned { kToMac, kToTap };
 
   struct HeldFrame {

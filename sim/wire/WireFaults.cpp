@@ -34,7 +34,8 @@ bool WireFaults::Lost()
 
 WireFaults::Clock::time_point WireFaults::Due(Clock::time_point now)
 {
-  const auto delay = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(settings_.delayMs));
+  const auto delay =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(settings_.delayMs));
   return now + delay + (Picked(settings_.reorderPercent) ? Clock::duration(kReorderHold) : Clock::duration::zero());
 }
 

@@ -19,7 +19,7 @@ struct WireSettings {
 };
 
 class WireFaults {
-public:
+ public:
   using Clock = std::chrono::steady_clock;
 
   // `direction` 0 or 1: each direction draws from its own generator.
@@ -31,7 +31,7 @@ public:
   bool Lost();
   Clock::time_point Due(Clock::time_point now);
 
-private:
+ private:
   bool Picked(double percent);
 
   WireSettings settings_;

@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 enum : std::uint32_t { kPasses = 0, kBads = 4, kIrqs = 8, kFiqs = 12, kLastR0 = 16, kLastR1 = 20, kLastR4 = 24 };
 constexpr std::uint32_t kMacEvent = 1u << 1;  // the event the programs enable
 constexpr std::uint64_t kInstructionsPerPass = 7038;
-constexpr std::uint64_t kBound = 50000000;    // instructions: no run can hang a test
+constexpr std::uint64_t kBound = 50000000;  // instructions: no run can hang a test
 
 std::uint32_t Counter(std::uint32_t offset)
 {
@@ -27,7 +27,7 @@ std::uint32_t Counter(std::uint32_t offset)
 }
 
 class EmulatorTest : public testing::Test {
-protected:
+ protected:
   void SetUp() override { ASSERT_TRUE(sim::MapChipMemory()); }
 
   std::unique_ptr<emu::Emulator> Load(const char *name)
@@ -71,8 +71,8 @@ Rounds ExpectedRounds()
     r.r0 = std::uint32_t(sum);
     sum = std::uint64_t(r.r1) + r.r0 + (sum >> 32);  // adcs r1, r0
     r.r1 = std::uint32_t(sum);
-    r.r0 ^= r.r1;                       // eors r0, r1
-    r.r0 = r.r0 >> 7 | r.r0 << 25;      // rors r0, r6 (7): carry is bit 31
+    r.r0 ^= r.r1;  // eors r0, r1
+    r.r0 = r.r0 >> 7 | r.r0 << 25;  // rors r0, r6 (7): carry is bit 31
     sum = std::uint64_t(r.r4) + r.r1 + (r.r0 >> 31);  // adcs r4, r1
     r.r4 = std::uint32_t(sum);
   }
@@ -155,7 +155,8 @@ TEST_F(EmulatorTest, FaultsStopTheChipWithWhereAndWhat)
       {"fault_read_outside", "read outside the memory map at 0x00300000, 4 bytes", "PC 0x00000100, mode SVC, Thumb"},
       {"fault_write_outside", "write outside the memory map at 0x00C00000, 4 bytes", "PC 0x00000100, mode SVC, Thumb"},
       {"fault_write_flash", "write to flash at 0x00001000", "PC 0x00000100, mode SVC, Thumb"},
-      {"fault_fetch_outside", "instruction fetch outside the memory map at 0x00200000", "PC 0x00200000, mode SVC, Thumb"},
+      {"fault_fetch_outside", "instruction fetch outside the memory map at 0x00200000",
+       "PC 0x00200000, mode SVC, Thumb"},
   };
   for (const auto &c : cases) {
     auto chip = Load(c.program);

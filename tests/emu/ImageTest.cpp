@@ -65,7 +65,8 @@ TEST(FlashImage, WritesLandAtTheirAddressesOrNotAtAll)
 {
   const std::vector<std::uint8_t> erased(emu::kFlashSize, 0xFF);
   std::vector<std::uint8_t> flash = erased;
-  const std::vector<emu::FlashWrite> writes = {{0x00070000, {1, 2, 3}}, {0x00070020, {4}}, {emu::kFlashSize - 2, {5, 6}}};
+  const std::vector<emu::FlashWrite> writes = {
+      {0x00070000, {1, 2, 3}}, {0x00070020, {4}}, {emu::kFlashSize - 2, {5, 6}}};
   ASSERT_EQ(emu::WriteIntoFlash(writes, flash), "");
   std::vector<std::uint8_t> expected = erased;
   const std::pair<std::uint32_t, std::uint8_t> written[] = {

@@ -10,13 +10,14 @@
 namespace {
 
 class DebugUart : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override
   {
     models = sim::StartTrappedModels();
     ASSERT_NE(models, nullptr);
-    models->uart.SetSink([](std::uint8_t byte, void *out) { static_cast<std::string *>(out)->push_back(static_cast<char>(byte)); },
-                         &terminal);
+    models->uart.SetSink(
+        [](std::uint8_t byte, void *out) { static_cast<std::string *>(out)->push_back(static_cast<char>(byte)); },
+        &terminal);
     models->log.Clear();
   }
   void TearDown() override
@@ -36,9 +37,9 @@ TEST_F(DebugUart, InitWritesTheUartThenSetsThePins)
   models->log.Clear();
   Uart_Debug_Init();
   const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {
-      {BA_UART1 + 3, 0x80}, {BA_UART1 + 7, 1}, {BA_UART1 + 1, 0}, {BA_UART1 + 0, 49}, {BA_UART1 + 3, 0x03},
-      {BA_UART1 + 2, 0xC7}, {BA_UART1 + 1, 0x40}, {0x004000BC, 0x00000C01}, {0x004000B4, 0x00000801},
-      {0x004000A0, 0x00000C00},
+      {BA_UART1 + 3, 0x80},     {BA_UART1 + 7, 1},        {BA_UART1 + 1, 0},    {BA_UART1 + 0, 49},
+      {BA_UART1 + 3, 0x03},     {BA_UART1 + 2, 0xC7},     {BA_UART1 + 1, 0x40}, {0x004000BC, 0x00000C01},
+      {0x004000B4, 0x00000801}, {0x004000A0, 0x00000C00},
   };
   std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
   for (std::size_t i = 0; i < models->log.size(); ++i) seen.emplace_back(models->log[i].address, models->log[i].value);

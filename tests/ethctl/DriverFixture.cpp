@@ -13,7 +13,8 @@ const std::uint8_t kStation[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
 
 }  // namespace
 
-void TransmitChain(const ZM740MacPort *port, const std::vector<std::uint8_t> &frame, const std::vector<std::size_t> &pieces)
+void TransmitChain(const ZM740MacPort *port, const std::vector<std::uint8_t> &frame,
+                   const std::vector<std::size_t> &pieces)
 {
   std::vector<struct pbuf> chain(pieces.size() + 1);
   std::size_t at = 0;

@@ -21,7 +21,7 @@ void TransmitChain(const ZM740MacPort *port, const std::vector<std::uint8_t> &fr
                    const std::vector<std::size_t> &pieces = {});
 
 class DriverFixture : public ::testing::Test {
-protected:
+ protected:
   static constexpr std::uint32_t kRxBufSize = 1536;
 
   void SetUp() override;
@@ -48,6 +48,6 @@ protected:
   static std::vector<std::uint8_t> lastFrame;
   static void Handler(ETHCTL_DEVICE *device);
 
-private:
+ private:
   static void Collect(const std::uint8_t *frame, std::size_t length, void *self);
 };

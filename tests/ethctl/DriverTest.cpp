@@ -127,7 +127,8 @@ TEST_F(DriverFixture, XmitIntoADescriptorTheMacStillOwnsRebuildsTheRing)
     EXPECT_EQ(Word(TxDescriptor(i), ETHCTL_DES_CONTROL), i == 3 ? TXD_RING_END : 0u) << i;
   }
   EXPECT_EQ(SuccessPackets, 1u);
-  const WriteList expected = {{ETH_MAC_CTRL, running & ~RB_ETH_TXDMA_EN}, {ETH_MAC_CTRL, running}, {ETH_TX_POLL, 0xFFFFFFFFu}};
+  const WriteList expected = {
+      {ETH_MAC_CTRL, running & ~RB_ETH_TXDMA_EN}, {ETH_MAC_CTRL, running}, {ETH_TX_POLL, 0xFFFFFFFFu}};
   EXPECT_EQ(MacWrites(), expected);
 }
 
@@ -266,8 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"FirstOfTwo", RXD_FIRST | 100u, false},
                       RefusalCase{"Longest", RXD_FIRST | RXD_LAST | 1516u, false},
                       RefusalCase{"TooLong", RXD_FIRST | RXD_LAST | 1517u, true},
-                      RefusalCase{"NoFirstSegment", RXD_LAST | 60u, true},
-                      RefusalCase{"Cleared", 0u, true},
+                      RefusalCase{"NoFirstSegment", RXD_LAST | 60u, true}, RefusalCase{"Cleared", 0u, true},
                       RefusalCase{"Error18", RXD_FIRST | RXD_LAST | RXD_RX_ERR | 60u, true},
                       RefusalCase{"Error19", RXD_FIRST | RXD_LAST | RXD_CRC_ERR | 60u, true},
                       RefusalCase{"Error22", RXD_FIRST | RXD_LAST | RXD_ODD_NB | 60u, true}),
@@ -371,8 +371,10 @@ TEST_P(PhyStatus, GivesTheCodeAndSetsTheMacMode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, PhyStatus,
-                         ::testing::Values(PhyCase{false, 0x2100, PHY_STAT_LINK_DOWN}, PhyCase{true, 0x2100, PHY_STAT_100_FULL},
-                                           PhyCase{true, 0x2000, PHY_STAT_100_HALF}, PhyCase{true, 0x0100, PHY_STAT_10_FULL},
+                         ::testing::Values(PhyCase{false, 0x2100, PHY_STAT_LINK_DOWN},
+                                           PhyCase{true, 0x2100, PHY_STAT_100_FULL},
+                                           PhyCase{true, 0x2000, PHY_STAT_100_HALF},
+                                           PhyCase{true, 0x0100, PHY_STAT_10_FULL},
                                            PhyCase{true, 0x0000, PHY_STAT_10_HALF}));
 
 TEST_F(DriverFixture, PhyChangeInterruptReportsTheCodeToTheLibrary)

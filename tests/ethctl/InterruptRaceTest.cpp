@@ -25,7 +25,7 @@ constexpr std::uint32_t kFramesIn = 1500;
 constexpr std::uint32_t kPhyChanges = 150;
 constexpr unsigned kDmaJitterUs = 40;
 constexpr std::size_t kFrameBytes = 60;
-constexpr unsigned kStallEvery = 16;      // main-loop passes, on average
+constexpr unsigned kStallEvery = 16;  // main-loop passes, on average
 constexpr unsigned kLongestStallUs = 400;
 // The peer outruns the stalling main loop by design: 319-547 of 1500 dropped
 // over 1350 runs, idle and under a busy loop per core (a queue of one slot
@@ -58,7 +58,7 @@ std::vector<std::uint8_t> Numbered(std::uint32_t n)
 }
 
 class InterruptRace : public DriverFixture {
-protected:
+ protected:
   void SetUp() override
   {
     DriverFixture::SetUp();
@@ -135,8 +135,7 @@ TEST_F(InterruptRace, OnlyAFullQueueDropsFramesNoneIsDoubledOrStuckAndNoPhyChang
     }
     if (random() % kStallEvery == 0) {  // the application keeps the main loop a while
       const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % kLongestStallUs);
-      while (std::chrono::steady_clock::now() < until) {
-      }
+      while (std::chrono::steady_clock::now() < until) {}
     }
     if (ZM740NET_GetGlobalInt() & GINT_PHY_CHANGE) {
       codesSeen.push_back(ZM740NET_GetPHYStatus());
@@ -188,7 +187,7 @@ TEST_F(InterruptRace, OnlyAFullQueueDropsFramesNoneIsDoubledOrStuckAndNoPhyChang
 // register; a PHY change whose interrupt falls in between must not leave the
 // old speed and duplex behind.
 class OpenRace : public DriverFixture {
-protected:
+ protected:
   void TearDown() override
   {
     if (models != nullptr) sim::DisconnectEthernetIrq(models->mac);

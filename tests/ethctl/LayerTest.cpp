@@ -17,7 +17,7 @@
 namespace {
 
 class Layer : public DriverFixture {
-protected:
+ protected:
   void OpenPort(std::uint32_t rxBufSize = kRxBufSize, UINT8 txEntries = 4)
   {
     TxQueueEntries = txEntries;
@@ -43,8 +43,7 @@ protected:
   // Lets the MAC send whatever the driver handed it.
   void Drain()
   {
-    while (models->mac.Service()) {
-    }
+    while (models->mac.Service()) {}
     if (models->mac.LineHigh()) ethctl_isr(0);
   }
 
@@ -196,7 +195,9 @@ TEST_P(RefusedFrame, IsCountedAndDoesNotStopReception)
 INSTANTIATE_TEST_SUITE_P(Reasons, RefusedFrame,
                          ::testing::Values(RefusedCase{"Error18", 60, 1u << 18}, RefusedCase{"Error19", 60, 1u << 19},
                                            RefusedCase{"Error22", 60, 1u << 22}, RefusedCase{"TooLong", 1517, 0}),
-                         [](const ::testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RefusedCase> &info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(Layer, AFrameLongerThanTheReceiveBufferIsDroppedNotReadPastTheBuffer)
 {
@@ -232,12 +233,13 @@ TEST_P(Chain, ArrivesOnTheWireByteForByteFromADmaBuffer)
   EXPECT_EQ(SuccessPackets, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pieces, Chain,
-    ::testing::Values(ChainCase{"OnePbuf", 60, {}}, ChainCase{"HeadersThenData", 1514, {14, 20, 20}},
-                      ChainCase{"OddLengths", 301, {1, 7, 13, 255}}, ChainCase{"EmptyPbufInside", 98, {54, 0}},
-                      ChainCase{"Longest", ZM740_MAX_FRAME, {54, 1000}}),
-    [](const ::testing::TestParamInfo<ChainCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pieces, Chain,
+                         ::testing::Values(ChainCase{"OnePbuf", 60, {}},
+                                           ChainCase{"HeadersThenData", 1514, {14, 20, 20}},
+                                           ChainCase{"OddLengths", 301, {1, 7, 13, 255}},
+                                           ChainCase{"EmptyPbufInside", 98, {54, 0}},
+                                           ChainCase{"Longest", ZM740_MAX_FRAME, {54, 1000}}),
+                         [](const ::testing::TestParamInfo<ChainCase> &info) { return std::string(info.param.name); });
 
 TEST_F(Layer, AFrameLongerThanATransmitBufferIsNotSent)
 {
@@ -274,13 +276,12 @@ TEST_F(Layer, ATransmitDoneFromBeforeARingResetDoesNotFreeTheBufferEarly)
   const std::vector<std::uint8_t> a(60, 0xAA), b(60, 0xBB), c(60, 0xCC);
   Transmit(a);
   models->mac.Service();  // A goes out; its interrupt has not run yet
-  Transmit(b);           // the clock stands still: ring reset, B in the first descriptor
-  ethctl_isr(0);         // A's transmit-done arrives only now
+  Transmit(b);  // the clock stands still: ring reset, B in the first descriptor
+  ethctl_isr(0);  // A's transmit-done arrives only now
   // C must not be handed over while the MAC still owns B's descriptor: B
   // stays in flight (nothing services the MAC), so it is given up, never sent twice.
   Transmit(c);
-  while (models->mac.Service()) {
-  }
+  while (models->mac.Service()) {}
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0], a);
   EXPECT_EQ(sent[1], c);
@@ -292,9 +293,9 @@ TEST_F(Layer, AfterALeftOverTransmitDoneTheRingIsPutBackWhereTheMacReads)
   const std::vector<std::uint8_t> a(60, 0xAA), b(60, 0xBB), c(60, 0xCC);
   Transmit(a);
   models->mac.Service();  // A goes out; its transmit-done waits
-  Transmit(b);           // the clock stands still: ring reset, B in the first descriptor
-  ethctl_isr(0);         // A's transmit-done: tx_cur moves on, though the MAC reads B's next
-  Drain();               // B goes out and its transmit-done moves tx_cur on again
+  Transmit(b);  // the clock stands still: ring reset, B in the first descriptor
+  ethctl_isr(0);  // A's transmit-done: tx_cur moves on, though the MAC reads B's next
+  Drain();  // B goes out and its transmit-done moves tx_cur on again
   ASSERT_EQ(sent.size(), 2u);
   const std::uint32_t stops = models->mac.TransmitStops();
   Transmit(c);

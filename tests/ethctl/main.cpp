@@ -11,7 +11,8 @@ int main(int argc, char **argv)
 {
   sim::DeviceModels *models = sim::StartTrappedModels();
   if (models == nullptr) {
-    static const char message[] = "ethctl_tests: the chip's addresses cannot be mapped here (a PIE on Linux is needed)\n";
+    static const char message[] =
+        "ethctl_tests: the chip's addresses cannot be mapped here (a PIE on Linux is needed)\n";
     [[maybe_unused]] ssize_t n = write(2, message, sizeof message - 1);
     return 1;
   }

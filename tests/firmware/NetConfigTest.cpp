@@ -55,7 +55,8 @@ std::string Bytes(const UINT8 *bytes, std::size_t count)
 
 std::string Bytes(const NetConfig &config)
 {
-  return Bytes(config.Ip, 4) + " " + Bytes(config.Mask, 4) + " " + Bytes(config.Gateway, 4) + " " + Bytes(config.Mac, 6);
+  return Bytes(config.Ip, 4) + " " + Bytes(config.Mask, 4) + " " + Bytes(config.Gateway, 4) + " " +
+         Bytes(config.Mac, 6);
 }
 
 void ExpectDefaults(const NetConfig &config)
@@ -232,8 +233,10 @@ const RoundTrip kRoundTrips[] = {
     {"the defaults", NetConfigDefaults},
     {"a board on a /22", {{10, 77, 0, 2}, {255, 255, 252, 0}, {10, 77, 0, 1}, {0x02, 0x11, 0x22, 0x33, 0x44, 0x55}}},
     {"no gateway, no mask", {{10, 0, 0, 9}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0x02, 0, 0, 0, 0, 9}}},
-    {"every field all ones", {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}},
-    {"a sum that wraps", {{250, 250, 250, 250}, {255, 255, 255, 255}, {250, 250, 250, 1}, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}},
+    {"every field all ones",
+     {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}},
+    {"a sum that wraps",
+     {{250, 250, 250, 250}, {255, 255, 255, 255}, {250, 250, 250, 1}, {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}},
 };
 
 TEST(NetConfigWriteTest, TheParserReadsBackWhatTheWriterWrites)
@@ -297,8 +300,12 @@ TEST(IsnSecretRecordTest, ASpoiltExtensionGivesNoSecret)
     const char *what;
     unsigned offset;
     UINT8 flip;
-  } cases[] = {{"marker", 0, 0x01},          {"marker's last byte", 3, 0x80}, {"first secret byte", 4, 0x01},
-               {"last secret byte", 19, 0x40}, {"checksum", 20, 0x01},        {"checksum's top", 23, 0x80}};
+  } cases[] = {{"marker", 0, 0x01},
+               {"marker's last byte", 3, 0x80},
+               {"first secret byte", 4, 0x01},
+               {"last secret byte", 19, 0x40},
+               {"checksum", 20, 0x01},
+               {"checksum's top", 23, 0x80}};
   for (const auto &c : cases) {
     UINT8 extension[ISN_SECRET_RECORD_BYTES];
     IsnSecretRecordWrite(extension, kSecrets[0].data());

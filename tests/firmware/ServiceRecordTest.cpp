@@ -30,11 +30,10 @@ void PutWord(UINT8 *record, unsigned word, std::uint32_t value)
 std::string Services(const SampleSettings &s)
 {
   return std::string(s.Ping ? "ping" : "no-ping") + (s.ZeroCopy ? " zero-copy" : "") +
-         (s.BaselineLwip ? " baseline-lwip" : "") +
-         (s.Connect ? " connect" : "") + " " + std::to_string(s.ConnectAddr[0]) + "." +
-         std::to_string(s.ConnectAddr[1]) + "." + std::to_string(s.ConnectAddr[2]) + "." +
-         std::to_string(s.ConnectAddr[3]) + ":" + std::to_string(s.ConnectPort) +
-         (s.KeepAlive ? " keep-alive" : "") + " " + std::to_string(s.KeepIdleMs) + "," +
+         (s.BaselineLwip ? " baseline-lwip" : "") + (s.Connect ? " connect" : "") + " " +
+         std::to_string(s.ConnectAddr[0]) + "." + std::to_string(s.ConnectAddr[1]) + "." +
+         std::to_string(s.ConnectAddr[2]) + "." + std::to_string(s.ConnectAddr[3]) + ":" +
+         std::to_string(s.ConnectPort) + (s.KeepAlive ? " keep-alive" : "") + " " + std::to_string(s.KeepIdleMs) + "," +
          std::to_string(s.KeepIntervalMs) + "," + std::to_string(s.KeepCount) + " ring " + std::to_string(s.RingBytes);
 }
 
@@ -69,20 +68,44 @@ struct RoundTrip {
 const RoundTrip kRoundTrips[] = {
     {"the defaults", Defaults(), 0},
     {"ping off", With([](SampleSettings &s) { s.Ping = 0; }), SERVICE_RECORD_NO_PING},
-    {"zero copy, small ring", With([](SampleSettings &s) { s.ZeroCopy = 1; s.RingBytes = 512; }),
+    {"zero copy, small ring", With([](SampleSettings &s) {
+       s.ZeroCopy = 1;
+       s.RingBytes = 512;
+     }),
      SERVICE_RECORD_ZERO_COPY},
-    {"raw lwIP", With([](SampleSettings &s) { s.BaselineLwip = 1; s.RingBytes = 2920; }), SERVICE_RECORD_BASELINE},
+    {"raw lwIP", With([](SampleSettings &s) {
+       s.BaselineLwip = 1;
+       s.RingBytes = 2920;
+     }),
+     SERVICE_RECORD_BASELINE},
     {"connect out", With([](SampleSettings &s) {
-       s.Connect = 1; s.ConnectAddr[0] = 10; s.ConnectAddr[1] = 77; s.ConnectAddr[3] = 1; s.ConnectPort = 7777;
+       s.Connect = 1;
+       s.ConnectAddr[0] = 10;
+       s.ConnectAddr[1] = 77;
+       s.ConnectAddr[3] = 1;
+       s.ConnectPort = 7777;
        s.RingBytes = 1460;
      }),
      SERVICE_RECORD_CONNECT},
-    {"keep-alive", With([](SampleSettings &s) { s.KeepAlive = 1; s.KeepIdleMs = 2000; s.KeepIntervalMs = 1000; s.KeepCount = 3; }),
+    {"keep-alive", With([](SampleSettings &s) {
+       s.KeepAlive = 1;
+       s.KeepIdleMs = 2000;
+       s.KeepIntervalMs = 1000;
+       s.KeepCount = 3;
+     }),
      SERVICE_RECORD_KEEP_ALIVE},
     {"every flag, the ends of the ranges", With([](SampleSettings &s) {
-       s.Ping = 0; s.ZeroCopy = 1; s.BaselineLwip = 1; s.Connect = 1; s.KeepAlive = 1; s.RingBytes = 1;
-       std::memset(s.ConnectAddr, 0xFF, 4); s.ConnectPort = 65535;
-       s.KeepIdleMs = 86400000; s.KeepIntervalMs = 8388000; s.KeepCount = 255;
+       s.Ping = 0;
+       s.ZeroCopy = 1;
+       s.BaselineLwip = 1;
+       s.Connect = 1;
+       s.KeepAlive = 1;
+       s.RingBytes = 1;
+       std::memset(s.ConnectAddr, 0xFF, 4);
+       s.ConnectPort = 65535;
+       s.KeepIdleMs = 86400000;
+       s.KeepIntervalMs = 8388000;
+       s.KeepCount = 255;
      }),
      0x1F},
 };

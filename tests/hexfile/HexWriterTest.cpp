@@ -13,15 +13,15 @@
 namespace {
 
 struct Piece {
-    uint32_t address;
-    std::vector<uint8_t> bytes;
+  uint32_t address;
+  std::vector<uint8_t> bytes;
 };
 
 struct WriterCase {
-    const char* what;
-    size_t recordLength;
-    std::vector<Piece> pieces;
-    std::vector<std::string> lines;  // each without its CR LF
+  const char *what;
+  size_t recordLength;
+  std::vector<Piece> pieces;
+  std::vector<std::string> lines;  // each without its CR LF
 };
 
 const WriterCase kWriterCases[] = {
@@ -45,8 +45,8 @@ const WriterCase kWriterCases[] = {
     {"a piece under another upper address gets its own",
      16,
      {{0x00010000, {0x01}}, {0x00020000, {0x02}}, {0x00010010, {0x03}}},
-     {":020000040001F9", ":0100000001FE", ":020000040002F8", ":0100000002FD", ":020000040001F9",
-      ":0100100003EC", ":00000001FF"}},
+     {":020000040001F9", ":0100000001FE", ":020000040002F8", ":0100000002FD", ":020000040001F9", ":0100100003EC",
+      ":00000001FF"}},
     {"past the top of the address space, round to 0",
      16,
      {{0xFFFFFFFF, {0x01, 0x02}}},
@@ -64,61 +64,65 @@ const WriterCase kWriterCases[] = {
       ":180020005A33534B00112233445566778899AABBCCDDEEFF0DEF8A4ED1", ":00000001FF"}},
 };
 
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
+std::string Lines(const std::vector<std::string> &lines)
+{
+  std::string text;
+  for (const std::string &line : lines) text += line + "\r\n";
+  return text;
 }
 
-TEST(HexWriter, WritesTheExpectedText) {
-    for (const WriterCase& c : kWriterCases) {
-        HexWriter writer(c.recordLength);
-        for (const Piece& piece : c.pieces) writer.Data(piece.address, piece.bytes.data(), piece.bytes.size());
-        writer.End();
-        EXPECT_EQ(writer.Text(), Lines(c.lines)) << c.what;
-    }
+TEST(HexWriter, WritesTheExpectedText)
+{
+  for (const WriterCase &c : kWriterCases) {
+    HexWriter writer(c.recordLength);
+    for (const Piece &piece : c.pieces) writer.Data(piece.address, piece.bytes.data(), piece.bytes.size());
+    writer.End();
+    EXPECT_EQ(writer.Text(), Lines(c.lines)) << c.what;
+  }
 }
 
 // Taken in pieces, the text is what it is whole: hexgen writes a file so.
-TEST(HexWriter, TakenInPiecesTheTextIsTheSame) {
-    for (const WriterCase& c : kWriterCases) {
-        HexWriter writer(c.recordLength);
-        std::string text;
-        for (const Piece& piece : c.pieces) {
-            writer.Data(piece.address, piece.bytes.data(), piece.bytes.size());
-            text += writer.Take();
-            EXPECT_EQ(writer.Text(), "") << c.what;
-        }
-        writer.End();
-        EXPECT_EQ(text + writer.Take(), Lines(c.lines)) << c.what;
+TEST(HexWriter, TakenInPiecesTheTextIsTheSame)
+{
+  for (const WriterCase &c : kWriterCases) {
+    HexWriter writer(c.recordLength);
+    std::string text;
+    for (const Piece &piece : c.pieces) {
+      writer.Data(piece.address, piece.bytes.data(), piece.bytes.size());
+      text += writer.Take();
+      EXPECT_EQ(writer.Text(), "") << c.what;
     }
+    writer.End();
+    EXPECT_EQ(text + writer.Take(), Lines(c.lines)) << c.what;
+  }
 }
 
-TEST(HexWriter, RecordLengthIsOneTo255) {
-    const std::vector<uint8_t> bytes(600, 0x5A);
-    const struct {
-        size_t asked;
-        std::vector<size_t> lengths;  // of the data records written
-    } cases[] = {{255, {255, 255, 90}}, {1000, {255, 255, 90}}, {0, std::vector<size_t>(600, 1)}, {200, {200, 200, 200}}};
-    for (const auto& c : cases) {
-        HexWriter writer(c.asked);
-        writer.Data(0x1000, bytes.data(), bytes.size());
-        std::vector<size_t> lengths;
-        const std::string& text = writer.Text();
-        for (size_t at = text.find(':'); at != std::string::npos; at = text.find(':', at + 1)) {
-            if (text.compare(at + 7, 2, "00") == 0) lengths.push_back(std::stoul(text.substr(at + 1, 2), nullptr, 16));
-        }
-        EXPECT_EQ(lengths, c.lengths) << c.asked;
+TEST(HexWriter, RecordLengthIsOneTo255)
+{
+  const std::vector<uint8_t> bytes(600, 0x5A);
+  const struct {
+    size_t asked;
+    std::vector<size_t> lengths;  // of the data records written
+  } cases[] = {{255, {255, 255, 90}}, {1000, {255, 255, 90}}, {0, std::vector<size_t>(600, 1)}, {200, {200, 200, 200}}};
+  for (const auto &c : cases) {
+    HexWriter writer(c.asked);
+    writer.Data(0x1000, bytes.data(), bytes.size());
+    std::vector<size_t> lengths;
+    const std::string &text = writer.Text();
+    for (size_t at = text.find(':'); at != std::string::npos; at = text.find(':', at + 1)) {
+      if (text.compare(at + 7, 2, "00") == 0) lengths.push_back(std::stoul(text.substr(at + 1, 2), nullptr, 16));
     }
+    EXPECT_EQ(lengths, c.lengths) << c.asked;
+  }
 }
 
 struct RecordCase {
-    const char* what;
-    uint8_t type;
-    uint16_t address;
-    std::vector<uint8_t> data;
-    const char* lineEnd;
-    const char* expected;
+  const char *what;
+  uint8_t type;
+  uint16_t address;
+  std::vector<uint8_t> data;
+  const char *lineEnd;
+  const char *expected;
 };
 
 const RecordCase kRecordCases[] = {
@@ -130,35 +134,37 @@ const RecordCase kRecordCases[] = {
     {"an address's bytes in the sum", kHexData, 0xFFFF, {0xFF}, "\r\n", ":01FFFF00FF02\r\n"},
 };
 
-TEST(AppendHexRecord, WritesTheExpectedLine) {
-    for (const RecordCase& c : kRecordCases) {
-        std::string text = "before";
-        AppendHexRecord(text, c.type, c.address, c.data.data(), c.data.size(), c.lineEnd);
-        EXPECT_EQ(text, std::string("before") + c.expected) << c.what;
-    }
+TEST(AppendHexRecord, WritesTheExpectedLine)
+{
+  for (const RecordCase &c : kRecordCases) {
+    std::string text = "before";
+    AppendHexRecord(text, c.type, c.address, c.data.data(), c.data.size(), c.lineEnd);
+    EXPECT_EQ(text, std::string("before") + c.expected) << c.what;
+  }
 }
 
 // What the writer writes, the parser reads back: every record length, pieces
 // across 64 KiB boundaries.
-TEST(HexWriter, TheParserReadsBackWhatItWrites) {
-    constexpr HexLayout kWhole{false, 0, 0x30000};
-    std::vector<uint8_t> bytes(3000);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
-    for (size_t recordLength : {size_t{1}, size_t{16}, size_t{32}, size_t{255}}) {
-        HexWriter writer(recordLength);
-        writer.Data(0x0000FC00, bytes.data(), bytes.size());
-        writer.Data(0x0001FFF0, bytes.data(), 100);
-        writer.End();
-        std::vector<uint8_t> expected(kWhole.areaSize);
-        std::copy(bytes.begin(), bytes.end(), expected.begin() + 0xFC00);
-        std::copy(bytes.begin(), bytes.begin() + 100, expected.begin() + 0x1FFF0);
-        std::vector<uint8_t> area(kWhole.areaSize);
-        const HexResult result = ParseHex(writer.Text().data(), writer.Text().size(), area.data(), kWhole);
-        ASSERT_TRUE(result.ok) << recordLength << ": " << HexErrorText(result.error);
-        EXPECT_EQ(result.baseAddress, 0x0000FC00u);
-        EXPECT_EQ(result.imageEnd, 0x1FFF0u + 100);
-        EXPECT_TRUE(area == expected) << recordLength;
-    }
+TEST(HexWriter, TheParserReadsBackWhatItWrites)
+{
+  constexpr HexLayout kWhole{false, 0, 0x30000};
+  std::vector<uint8_t> bytes(3000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  for (size_t recordLength : {size_t{1}, size_t{16}, size_t{32}, size_t{255}}) {
+    HexWriter writer(recordLength);
+    writer.Data(0x0000FC00, bytes.data(), bytes.size());
+    writer.Data(0x0001FFF0, bytes.data(), 100);
+    writer.End();
+    std::vector<uint8_t> expected(kWhole.areaSize);
+    std::copy(bytes.begin(), bytes.end(), expected.begin() + 0xFC00);
+    std::copy(bytes.begin(), bytes.begin() + 100, expected.begin() + 0x1FFF0);
+    std::vector<uint8_t> area(kWhole.areaSize);
+    const HexResult result = ParseHex(writer.Text().data(), writer.Text().size(), area.data(), kWhole);
+    ASSERT_TRUE(result.ok) << recordLength << ": " << HexErrorText(result.error);
+    EXPECT_EQ(result.baseAddress, 0x0000FC00u);
+    EXPECT_EQ(result.imageEnd, 0x1FFF0u + 100);
+    EXPECT_TRUE(area == expected) << recordLength;
+  }
 }
 
 }  // namespace

@@ -7,24 +7,28 @@
 namespace {
 
 struct PathCase {
-    const char* name;
-    PathStyle style;
-    std::string source;
-    std::string upperCased;
-    std::string binPath;
+  const char *name;
+  PathStyle style;
+  std::string source;
+  std::string upperCased;
+  std::string binPath;
 };
 
-void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PathCase &c, std::ostream *out)
+{
+  *out << c.name;
+}
 
 class PathRulesTest : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(PathRulesTest, UpperCasesAndNamesTheBinFileBesideItsSource) {
-    const PathCase& c = GetParam();
-    std::string path = c.source;
-    UpperCasePath(path, c.style);
-    EXPECT_EQ(path, c.upperCased);
-    EXPECT_EQ(BinPathFor(c.source, c.style), c.binPath);
-    EXPECT_EQ(BinPathFor(path, c.style), c.binPath);
+TEST_P(PathRulesTest, UpperCasesAndNamesTheBinFileBesideItsSource)
+{
+  const PathCase &c = GetParam();
+  std::string path = c.source;
+  UpperCasePath(path, c.style);
+  EXPECT_EQ(path, c.upperCased);
+  EXPECT_EQ(BinPathFor(c.source, c.style), c.binPath);
+  EXPECT_EQ(BinPathFor(path, c.style), c.binPath);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,16 +48,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Without ".HEX" the output is appended to, never the source itself.
         PathCase{"NoHexExtension", PathStyle::Posix, "out/fw.ihx", "out/FW.IHX", "out/FW.IHX.BIN"},
         PathCase{"EmptyPath", PathStyle::Windows, "", "", ".BIN"}),
-    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PathCase> &info) { return std::string(info.param.name); });
 
 // A folder given for the BIN files takes the file name alone, by the path's own separators.
-TEST(BinPathFor, InAGivenFolderTakesTheFileNameOnly) {
-    EXPECT_EQ(BinPathFor("src/fw.hex.d/app.hex", PathStyle::Posix, "out"), "out/APP.BIN");
-    EXPECT_EQ(BinPathFor("src/app.hex", PathStyle::Posix, "out/"), "out/APP.BIN");
-    EXPECT_EQ(BinPathFor("dir\\a.hex", PathStyle::Posix, "out"), "out/DIR\\A.BIN");
-    EXPECT_EQ(BinPathFor("C:\\fw\\app.hex", PathStyle::Windows, "D:\\bins\\"), "D:\\bins\\APP.BIN");
-    EXPECT_EQ(BinPathFor("c:app.hex", PathStyle::Windows, "e:\\b"), "e:\\b\\APP.BIN");
-    EXPECT_EQ(BinPathFor("c:app.hex", PathStyle::Windows, "e:"), "e:APP.BIN");  // the drive's own folder
+TEST(BinPathFor, InAGivenFolderTakesTheFileNameOnly)
+{
+  EXPECT_EQ(BinPathFor("src/fw.hex.d/app.hex", PathStyle::Posix, "out"), "out/APP.BIN");
+  EXPECT_EQ(BinPathFor("src/app.hex", PathStyle::Posix, "out/"), "out/APP.BIN");
+  EXPECT_EQ(BinPathFor("dir\\a.hex", PathStyle::Posix, "out"), "out/DIR\\A.BIN");
+  EXPECT_EQ(BinPathFor("C:\\fw\\app.hex", PathStyle::Windows, "D:\\bins\\"), "D:\\bins\\APP.BIN");
+  EXPECT_EQ(BinPathFor("c:app.hex", PathStyle::Windows, "e:\\b"), "e:\\b\\APP.BIN");
+  EXPECT_EQ(BinPathFor("c:app.hex", PathStyle::Windows, "e:"), "e:APP.BIN");  // the drive's own folder
 }
 
 }  // namespace

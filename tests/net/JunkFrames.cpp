@@ -30,7 +30,7 @@ std::vector<unsigned char> JunkFrame(std::mt19937 &random, const unsigned char t
   std::uniform_int_distribution<int> byte(0, 255);
   const int kind = random() % 4;
   const std::size_t length = kind == 0 ? kHeader + random() % (kMaxFrame - kHeader + 1)  // anything at all
-                                       : kHeader + random() % 64;                           // a short, cut header
+                                       : kHeader + random() % 64;  // a short, cut header
   std::vector<unsigned char> frame(length);
   for (auto &b : frame) b = static_cast<unsigned char>(byte(random));
   if (kind == 0) return frame;
@@ -51,7 +51,8 @@ long DroppedAt(const char *device)
   long dropped = -1;
   for (const struct ifaddrs *a = all; a != nullptr; a = a->ifa_next) {
     if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_PACKET || a->ifa_data == nullptr) continue;
-    if (std::strcmp(a->ifa_name, device) == 0) dropped = static_cast<const struct rtnl_link_stats *>(a->ifa_data)->tx_dropped;
+    if (std::strcmp(a->ifa_name, device) == 0)
+      dropped = static_cast<const struct rtnl_link_stats *>(a->ifa_data)->tx_dropped;
   }
   freeifaddrs(all);
   return dropped;
@@ -62,7 +63,8 @@ long DroppedAt(const char *device)
 int main(int argc, char **argv)
 {
   unsigned mac[6];
-  if (argc != 4 || std::sscanf(argv[3], "%x:%x:%x:%x:%x:%x", &mac[0], &mac[1], &mac[2], &mac[3], &mac[4], &mac[5]) != 6) {
+  if (argc != 4 ||
+      std::sscanf(argv[3], "%x:%x:%x:%x:%x:%x", &mac[0], &mac[1], &mac[2], &mac[3], &mac[4], &mac[5]) != 6) {
     std::fprintf(stderr, "usage: zm740-junk IFNAME COUNT XX:XX:XX:XX:XX:XX\n");
     return 2;
   }

@@ -82,20 +82,13 @@ Settings Describe(const board::BoardOptions &o)
 Settings Defaults()
 {
   return {
-      {"tap", ""},
-      {"control", ""},
-      {"pcap", ""},
-      {"image", ""},
-      {"record-hex", ""},
-      {"wire", "0% lost, 0% reordered, 0 ms, seed 1"},
-      {"ip", "0.0.0.0"},
-      {"mask", "255.255.255.0"},
-      {"gw", "0.0.0.0"},
-      {"mac", "02:00:5a:4d:07:40"},
-      {"flags", "ping"},
-      {"connect", "no"},
-      {"keepalive", "no"},
-      {"ring", "5840"},
+      {"tap", ""},         {"control", ""},
+      {"pcap", ""},        {"image", ""},
+      {"record-hex", ""},  {"wire", "0% lost, 0% reordered, 0 ms, seed 1"},
+      {"ip", "0.0.0.0"},   {"mask", "255.255.255.0"},
+      {"gw", "0.0.0.0"},   {"mac", "02:00:5a:4d:07:40"},
+      {"flags", "ping"},   {"connect", "no"},
+      {"keepalive", "no"}, {"ring", "5840"},
       {"records", "none"},
   };
 }
@@ -137,18 +130,18 @@ struct Accepted {
 
 const Accepted kAccepted[] = {
     {{"--tap", "zt0", "--ip", "10.77.0.2"}, {{"tap", "zt0"}, {"ip", "10.77.0.2"}}},
-    {{"--ip", "10.77.0.2", "--mask", "255.255.0.0", "--gw", "10.77.0.1", "--mac", "02:11:22:33:44:55", "--tap",
-      "zt0"},
+    {{"--ip", "10.77.0.2", "--mask", "255.255.0.0", "--gw", "10.77.0.1", "--mac", "02:11:22:33:44:55", "--tap", "zt0"},
      {{"tap", "zt0"}, {"ip", "10.77.0.2"}, {"mask", "255.255.0.0"}, {"gw", "10.77.0.1"}, {"mac", "02:11:22:33:44:55"}}},
     // The last of an option given twice counts.
     {{"--tap", "a", "--tap", "zt1", "--ip", "10.0.0.1", "--ip", "10.0.0.9"}, {{"tap", "zt1"}, {"ip", "10.0.0.9"}}},
-    {{"--tap", "zt0", "--ip", "10.0.0.2", "--mac", "AE:CD:EF:01:23:45"}, {{"tap", "zt0"}, {"ip", "10.0.0.2"},
-                                                                          {"mac", "ae:cd:ef:01:23:45"}}},
+    {{"--tap", "zt0", "--ip", "10.0.0.2", "--mac", "AE:CD:EF:01:23:45"},
+     {{"tap", "zt0"}, {"ip", "10.0.0.2"}, {"mac", "ae:cd:ef:01:23:45"}}},
     // The longest name an interface may have.
     {{"--tap", "abcdefghijklmno", "--ip", "10.0.0.2"}, {{"tap", "abcdefghijklmno"}, {"ip", "10.0.0.2"}}},
     {{"--tap", "zt0", "--ip", "10.0.0.2", "--mask", "255.255.255.252"},
      {{"tap", "zt0"}, {"ip", "10.0.0.2"}, {"mask", "255.255.255.252"}}},
-    {{"--tap", "zt0", "--ip", "10.0.0.2", "--mask", "0.0.0.0"}, {{"tap", "zt0"}, {"ip", "10.0.0.2"}, {"mask", "0.0.0.0"}}},
+    {{"--tap", "zt0", "--ip", "10.0.0.2", "--mask", "0.0.0.0"},
+     {{"tap", "zt0"}, {"ip", "10.0.0.2"}, {"mask", "0.0.0.0"}}},
     {{"--tap", "zt0", "--ip", "10.0.0.2", "--mask", "255.255.255.255"},
      {{"tap", "zt0"}, {"ip", "10.0.0.2"}, {"mask", "255.255.255.255"}}},
     {{"--tap", "zt0", "--ip", "10.0.0.2", "--no-ping", "--zero-copy", "--ring", "512", "--keepalive", "2,1,3",
@@ -159,7 +152,8 @@ const Accepted kAccepted[] = {
       {"ring", "512"},
       {"keepalive", "2000,1000,3"},
       {"connect", "10.0.0.1:7777"}}},
-    {{"--tap", "zt0", "--ip", "10.0.0.2", "--baseline-lwip"}, {{"tap", "zt0"}, {"ip", "10.0.0.2"}, {"flags", "ping baseline-lwip"}}},
+    {{"--tap", "zt0", "--ip", "10.0.0.2", "--baseline-lwip"},
+     {{"tap", "zt0"}, {"ip", "10.0.0.2"}, {"flags", "ping baseline-lwip"}}},
     // The ends of every range.
     {{"--tap", "zt0", "--ip", "10.0.0.2", "--ring", "1", "--keepalive", "1,1,1", "--connect", "10.0.0.1:1"},
      {{"tap", "zt0"}, {"ip", "10.0.0.2"}, {"ring", "1"}, {"keepalive", "1000,1000,1"}, {"connect", "10.0.0.1:1"}}},
@@ -175,7 +169,10 @@ const Accepted kAccepted[] = {
       {"wire", "2.5% lost, 1% reordered, 0.5 ms, seed 18446744073709551615"}}},
     {{"--tap", "zt0", "--ip", "10.0.0.2", "--phy-control", "/tmp/fifo", "--wire-loss", "100", "--wire-reorder", "0",
       "--wire-delay", "10000", "--wire-seed", "0"},
-     {{"tap", "zt0"}, {"ip", "10.0.0.2"}, {"control", "/tmp/fifo"}, {"wire", "100% lost, 0% reordered, 10000 ms, seed 0"}}},
+     {{"tap", "zt0"},
+      {"ip", "10.0.0.2"},
+      {"control", "/tmp/fifo"},
+      {"wire", "100% lost, 0% reordered, 10000 ms, seed 0"}}},
     {{"--tap", "zt0", "--ip", "10.0.0.2", "--wire-loss", ".5", "--wire-delay", "3."},
      {{"tap", "zt0"}, {"ip", "10.0.0.2"}, {"wire", "0.5% lost, 0% reordered, 3 ms, seed 1"}}},
     // The chip's own image: no --ip needed, the records kept unless an
@@ -411,27 +408,13 @@ TEST(BoardOptionsTest, RefusedOptionsAndTheirOneLine)
 TEST(BoardOptionsTest, UsageNamesTheOptionsTaken)
 {
   const std::map<std::string, std::vector<std::string>> values = {
-      {"--tap", {"zt9"}},
-      {"--ip", {"10.0.0.3"}},
-      {"--mask", {"255.255.0.0"}},
-      {"--gw", {"10.0.0.1"}},
-      {"--mac", {"02:00:00:00:00:01"}},
-      {"--no-ping", {}},
-      {"--control", {"f"}},
-      {"--phy-control", {"f"}},
-      {"--connect", {"10.0.0.1:7"}},
-      {"--baseline-lwip", {}},
-      {"--pcap", {"w.pcap"}},
-      {"--wire-loss", {"1"}},
-      {"--wire-reorder", {"1"}},
-      {"--wire-delay", {"1"}},
-      {"--wire-seed", {"2"}},
-      {"--ring", {"100"}},
-      {"--keepalive", {"1,1,1"}},
-      {"--zero-copy", {}},
-      {"--isn-secret", {kSecret}},
-      {"--image", {"a.hex"}},
-      {"--record-hex", {"r.hex"}},
+      {"--tap", {"zt9"}},          {"--ip", {"10.0.0.3"}},           {"--mask", {"255.255.0.0"}},
+      {"--gw", {"10.0.0.1"}},      {"--mac", {"02:00:00:00:00:01"}}, {"--no-ping", {}},
+      {"--control", {"f"}},        {"--phy-control", {"f"}},         {"--connect", {"10.0.0.1:7"}},
+      {"--baseline-lwip", {}},     {"--pcap", {"w.pcap"}},           {"--wire-loss", {"1"}},
+      {"--wire-reorder", {"1"}},   {"--wire-delay", {"1"}},          {"--wire-seed", {"2"}},
+      {"--ring", {"100"}},         {"--keepalive", {"1,1,1"}},       {"--zero-copy", {}},
+      {"--isn-secret", {kSecret}}, {"--image", {"a.hex"}},           {"--record-hex", {"r.hex"}},
   };
   const std::string usage = board::kBoardUsage;
   std::set<std::string> named;

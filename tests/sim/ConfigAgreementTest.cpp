@@ -40,16 +40,17 @@ board::BoardOptions Parse(std::vector<std::string> words)
 std::string Network(const UINT8 *ip, const UINT8 *mask, const UINT8 *gateway, const UINT8 *mac)
 {
   char text[80];
-  std::snprintf(text, sizeof text, "%u.%u.%u.%u/%u.%u.%u.%u via %u.%u.%u.%u, %02x:%02x:%02x:%02x:%02x:%02x", ip[0], ip[1],
-                ip[2], ip[3], mask[0], mask[1], mask[2], mask[3], gateway[0], gateway[1], gateway[2], gateway[3], mac[0],
-                mac[1], mac[2], mac[3], mac[4], mac[5]);
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u/%u.%u.%u.%u via %u.%u.%u.%u, %02x:%02x:%02x:%02x:%02x:%02x", ip[0],
+                ip[1], ip[2], ip[3], mask[0], mask[1], mask[2], mask[3], gateway[0], gateway[1], gateway[2], gateway[3],
+                mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
   return text;
 }
 
 std::string Services(const SampleSettings &s)
 {
   char text[160];
-  std::snprintf(text, sizeof text, "ping %u, zero copy %u, baseline %u, connect %u %u.%u.%u.%u:%u, keep-alive %u %lu,%lu,%lu, ring %lu",
+  std::snprintf(text, sizeof text,
+                "ping %u, zero copy %u, baseline %u, connect %u %u.%u.%u.%u:%u, keep-alive %u %lu,%lu,%lu, ring %lu",
                 s.Ping, s.ZeroCopy, s.BaselineLwip, s.Connect, s.ConnectAddr[0], s.ConnectAddr[1], s.ConnectAddr[2],
                 s.ConnectAddr[3], s.ConnectPort, s.KeepAlive, static_cast<unsigned long>(s.KeepIdleMs),
                 static_cast<unsigned long>(s.KeepIntervalMs), static_cast<unsigned long>(s.KeepCount),
@@ -126,7 +127,8 @@ const Case kImageCases[] = {
     {{"--baseline-lwip", "--ring", "2920"}, ""},
     {{"--connect", "10.77.0.1:7777", "--ring", "1460"}, ""},
     {{"--keepalive", "2,1,3"}, ""},
-    {{"--keepalive", "86400,8388,255", "--connect", "255.255.255.255:65535", "--ring", "1", "--zero-copy", "--no-ping"}, ""},
+    {{"--keepalive", "86400,8388,255", "--connect", "255.255.255.255:65535", "--ring", "1", "--zero-copy", "--no-ping"},
+     ""},
     // Both records.
     {{"--ip", "10.77.0.9", "--gw", "10.77.0.1", "--isn-secret", kSecret, "--zero-copy", "--ring", "1460"}, kSecret},
     // Neither: the image keeps what its flash holds.
@@ -154,7 +156,8 @@ const Case kRecordHexCases[] = {
     {{"--ip", "10.77.0.2", "--mask", "255.255.255.0", "--gw", "10.77.0.1", "--mac", "02:aa:bb:cc:dd:ee", "--isn-secret",
       kSecretOnes},
      kSecretOnes},
-    {{"--ip", "250.250.250.250", "--mask", "255.255.255.255", "--gw", "0.0.0.0", "--isn-secret", kSecretZeros}, kSecretZeros},
+    {{"--ip", "250.250.250.250", "--mask", "255.255.255.255", "--gw", "0.0.0.0", "--isn-secret", kSecretZeros},
+     kSecretZeros},
 };
 
 // --record-hex: the HEX file, loaded as the board loads an image, holds the
@@ -180,7 +183,8 @@ TEST(ConfigAgreement, TheImageReadsTheRecordsTheBoardWritesAsHex)
 // each record on a line of its own, the end record.
 TEST(ConfigAgreement, TheRecordsHexHasALineForEachRecord)
 {
-  const board::BoardOptions options = Parse({"--record-hex", "r.hex", "--isn-secret", "00112233445566778899aabbccddeeff"});
+  const board::BoardOptions options =
+      Parse({"--record-hex", "r.hex", "--isn-secret", "00112233445566778899aabbccddeeff"});
   EXPECT_EQ(board::RecordsHex(board::RecordsToWrite(options)),
             ":020000040007F3\r\n"
             ":1C0000005A334346C0A801C8FFFFFF00C0A8010102005A4D074000001D3B5FA2ED\r\n"

@@ -202,9 +202,7 @@ TEST_F(PcapWriterTest, UnwritablePathIsReported)
     std::filesystem::path path;
     int error;
   } cases[] = {
-      {dir_ / "absent" / "wire.pcap", ENOENT},
-      {dir_, EISDIR},
-      {"/dev/full", ENOSPC},  // opens, but takes no byte
+      {dir_ / "absent" / "wire.pcap", ENOENT}, {dir_, EISDIR}, {"/dev/full", ENOSPC},  // opens, but takes no byte
   };
   for (const auto &c : cases) {
     sim::PcapWriter writer(c.path.string());

@@ -65,8 +65,8 @@ nanoseconds WireTime(std::size_t length)
 std::vector<std::uint8_t> Frame(std::size_t length, std::uint32_t sequence)
 {
   std::vector<std::uint8_t> frame(length);
-  const std::uint8_t header[14] = {0x02, 0x00, 0x5A, 0x4D, 0x07, 0x40, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01,
-                                   kEtherType >> 8, kEtherType & 0xFF};
+  const std::uint8_t header[14] = {
+      0x02, 0x00, 0x5A, 0x4D, 0x07, 0x40, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01, kEtherType >> 8, kEtherType & 0xFF};
   std::memcpy(frame.data(), header, sizeof header);
   std::memcpy(frame.data() + 14, kMarker, sizeof kMarker);
   std::memcpy(frame.data() + 18, &sequence, sizeof sequence);
@@ -98,11 +98,12 @@ bool EnterOwnNetworkNamespace(std::string &why)
   const uid_t uid = getuid();
   const gid_t gid = getgid();
   if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
-    why = std::string("no network namespace of its own: ") + std::strerror(plain) + ", nor with a user namespace: " +
-          std::strerror(errno);
+    why = std::string("no network namespace of its own: ") + std::strerror(plain) +
+          ", nor with a user namespace: " + std::strerror(errno);
     return false;
   }
-  if (!WriteText("/proc/self/setgroups", "deny") || !WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+  if (!WriteText("/proc/self/setgroups", "deny") ||
+      !WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
       !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
     why = std::string("cannot map this user into its user namespace: ") + std::strerror(errno);
     return false;
@@ -167,7 +168,7 @@ std::string RunInOwnNamespace(const std::string &capturePath, const Burst &burst
 
 struct BurstResult {
   std::string unavailable;  // why the burst cannot run here
-  std::string problem;      // what went wrong running it
+  std::string problem;  // what went wrong running it
   std::uint32_t arrived = 0, lost = 0;
   std::size_t waiting = 0, bytesWaiting = 0;
   bool stopped = false;  // the port stopped when asked
@@ -242,14 +243,14 @@ bool UnderCi()
 
 // Where no TAP device can be made: a skip that says why, but a failure under
 // CI, where a skip would read as a pass.
-#define RUN_BURST_OR_SKIP(result, path, burst)                                 \
-  const BurstResult result = RunBurst(path, burst);                            \
-  if (!result.unavailable.empty()) {                                           \
-    if (UnderCi()) FAIL() << "under CI, cannot run: " << result.unavailable;   \
-    std::fprintf(stderr, "SKIP: %s\n", result.unavailable.c_str());            \
-    GTEST_SKIP() << result.unavailable;                                        \
-  }                                                                            \
-  ASSERT_EQ(result.problem, "");                                               \
+#define RUN_BURST_OR_SKIP(result, path, burst)                               \
+  const BurstResult result = RunBurst(path, burst);                          \
+  if (!result.unavailable.empty()) {                                         \
+    if (UnderCi()) FAIL() << "under CI, cannot run: " << result.unavailable; \
+    std::fprintf(stderr, "SKIP: %s\n", result.unavailable.c_str());          \
+    GTEST_SKIP() << result.unavailable;                                      \
+  }                                                                          \
+  ASSERT_EQ(result.problem, "");                                             \
   EXPECT_TRUE(result.stopped) << "the port did not stop within 15 s"
 
 struct Arrival {
@@ -305,8 +306,9 @@ TEST(TapPortPacing, ArrivalIsTheFramesWireTimeAfterTheWireIsFree)
       {"wire free long ago", now - std::chrono::milliseconds(1), 1514, nanoseconds(123040)},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(std::chrono::duration_cast<nanoseconds>(sim::TapPort::ArrivalAtMac(c.wireFree, now, c.length) - now).count(),
-              c.after.count())
+    EXPECT_EQ(
+        std::chrono::duration_cast<nanoseconds>(sim::TapPort::ArrivalAtMac(c.wireFree, now, c.length) - now).count(),
+        c.after.count())
         << c.what;
 
   // Back to back, each frame after the one before.

@@ -34,7 +34,8 @@ WireSettings Wire(double loss, double reorder, double delayMs, std::uint64_t see
 std::string Fates(const WireSettings &settings, unsigned direction, int frames)
 {
   WireFaults faults(settings, direction);
-  const auto delay = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(settings.delayMs));
+  const auto delay =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(settings.delayMs));
   const Clock::time_point now = Clock::now();
   std::string fates;
   for (int i = 0; i < frames; ++i) {
@@ -81,8 +82,8 @@ TEST(WireFaultsTest, SeedsAndDirectionsDrawApart)
   for (std::uint64_t seed : seeds) {
     for (unsigned direction : {0u, 1u}) {
       const std::string fates = Fates(Wire(50, 0, 0, seed), direction, 256);
-      EXPECT_TRUE(seen.insert(fates).second) << "seed " << seed << " direction " << direction
-                                             << " draws another's faults";
+      EXPECT_TRUE(seen.insert(fates).second)
+          << "seed " << seed << " direction " << direction << " draws another's faults";
     }
   }
 }
@@ -144,7 +145,10 @@ TEST(WireFaultsTest, DelayAloneIsExact)
   const struct {
     double ms;
     Clock::duration expected;
-  } cases[] = {{0.001, microseconds(1)}, {0.5, microseconds(500)}, {1, milliseconds(1)}, {20, milliseconds(20)},
+  } cases[] = {{0.001, microseconds(1)},
+               {0.5, microseconds(500)},
+               {1, milliseconds(1)},
+               {20, milliseconds(20)},
                {10000, milliseconds(10000)}};
   for (const auto &c : cases) {
     WireFaults faults(Wire(0, 0, c.ms, 5), 1);
@@ -169,7 +173,8 @@ TEST(WireFaultsTest, ReorderedFrameComesAfterTheNextFew)
     int overtaken = 0;
     for (std::size_t i = 0; i + 10 < due.size(); ++i) {
       const Clock::time_point sent = start + microseconds(100) * static_cast<int>(i);
-      const auto delay = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(delayMs));
+      const auto delay =
+          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(delayMs));
       if (due[i] == sent + delay) continue;
       ++overtaken;
       // The next frame on time arrives first.

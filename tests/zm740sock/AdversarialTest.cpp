@@ -25,10 +25,22 @@ struct Action {
   void (*run)(std::uint8_t index);
 };
 
-void Close0(std::uint8_t index) { ZM740NET_SocketClose(index, 0); }
-void Close1(std::uint8_t index) { ZM740NET_SocketClose(index, 1); }
-void Close2(std::uint8_t index) { ZM740NET_SocketClose(index, 2); }
-void MainTask(std::uint8_t) { ZM740NET_MainTask(); }
+void Close0(std::uint8_t index)
+{
+  ZM740NET_SocketClose(index, 0);
+}
+void Close1(std::uint8_t index)
+{
+  ZM740NET_SocketClose(index, 1);
+}
+void Close2(std::uint8_t index)
+{
+  ZM740NET_SocketClose(index, 2);
+}
+void MainTask(std::uint8_t)
+{
+  ZM740NET_MainTask();
+}
 void Send(std::uint8_t index)
 {
   std::uint32_t len = sizeof Payload;
@@ -40,8 +52,14 @@ void Receive(std::uint8_t index)
   std::uint32_t len = sizeof out;
   ZM740NET_SocketRecv(index, out, &len);
 }
-void Disconnect(std::uint8_t index) { ZM740SocketTcpDiscon(index); }
-void NewRing(std::uint8_t index) { ZM740NET_ModifyRecvBuf(index, OtherRing, sizeof OtherRing); }
+void Disconnect(std::uint8_t index)
+{
+  ZM740SocketTcpDiscon(index);
+}
+void NewRing(std::uint8_t index)
+{
+  ZM740NET_ModifyRecvBuf(index, OtherRing, sizeof OtherRing);
+}
 void RetryUnacked(std::uint8_t index)
 {
   ZM740NET_RetrySendUnack(index);

@@ -21,8 +21,8 @@ struct Translation {
 };
 
 const Translation kTranslations[] = {
-    {ERR_OK, 0},      {ERR_MEM, -1},  {ERR_ABRT, -5}, {ERR_RST, -6},         {ERR_CLSD, -7},
-    {ERR_CONN, -8},   {ERR_VAL, -9},  {ERR_ARG, -10}, {ERR_USE, -11},        {ERR_ISCONN, -13},
+    {ERR_OK, 0},           {ERR_MEM, -1},        {ERR_ABRT, -5},     {ERR_RST, -6},  {ERR_CLSD, -7},
+    {ERR_CONN, -8},        {ERR_VAL, -9},        {ERR_ARG, -10},     {ERR_USE, -11}, {ERR_ISCONN, -13},
     {ERR_INPROGRESS, -14}, {ERR_WOULDBLOCK, -1}, {ERR_ALREADY, -14},
 };
 
@@ -38,7 +38,7 @@ struct Raise {
 };
 
 const Raise kRaises[] = {
-    {0x04, 0x08, 0x0C}, {0x00, 0x01, 0x01}, {0x00, 0x02, 0x02}, {0x01, 0x40, 0x41},
+    {0x04, 0x08, 0x0C}, {0x00, 0x01, 0x01}, {0x00, 0x02, 0x02},  {0x01, 0x40, 0x41},
     {0x04, 0x20, 0x04}, {0x04, 0x80, 0x04}, {0x104, 0x04, 0x04}, {0x00, 0x10, 0x10},
 };
 

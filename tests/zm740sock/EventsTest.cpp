@@ -99,8 +99,8 @@ Frame UnreachableFrame(void (*change)(Frame &))
   std::memcpy(&frame[kIp + 16], kDeviceIp, 4);
   frame[kIcmp] = 3;
   frame[kIcmp + 1] = 3;
-  const std::uint8_t refused[28] = {0x45, 0, 0, 32, 0, 0, 0, 0, 64, IP_PROTO_UDP, 0, 0, 0, 0, 0, 0,
-                                    0, 0, 0, 0, 6000 >> 8, 6000 & 0xFF, 9999 >> 8, 9999 & 0xFF, 0, 12};
+  const std::uint8_t refused[28] = {0x45, 0, 0, 32, 0, 0, 0, 0,         64,          IP_PROTO_UDP, 0,           0, 0,
+                                    0,    0, 0, 0,  0, 0, 0, 6000 >> 8, 6000 & 0xFF, 9999 >> 8,    9999 & 0xFF, 0, 12};
   std::memcpy(&frame[kIcmp + 8], refused, sizeof refused);
   std::memcpy(&frame[kIcmp + 8 + 12], kDeviceIp, 4);
   std::memcpy(&frame[kIcmp + 8 + 16], kPeerIp, 4);
@@ -121,7 +121,10 @@ struct ReportCase {
   bool reported;
 };
 
-void PrintTo(const ReportCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const ReportCase &c, std::ostream *out)
+{
+  *out << c.name;
+}
 
 class UnreachableReportTest : public NetFixture, public ::testing::WithParamInterface<ReportCase> {};
 
@@ -137,16 +140,45 @@ TEST_P(UnreachableReportTest, OnlyWhatLwipWouldTakeInIsReported)
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, UnreachableReportTest,
-    ::testing::Values(
-        ReportCase{"Intact", [](Frame &f) { Seal(f); }, true},
-        // Ethernet pads short frames: the bytes past the IP length are no part of the report.
-        ReportCase{"PaddedFrame", [](Frame &f) { Seal(f); f.resize(f.size() + 10, 0xEE); }, true},
-        ReportCase{"BadHeaderChecksum", [](Frame &f) { Seal(f); f[kIp + 10] ^= 1; }, false},
-        ReportCase{"BadIcmpChecksum", [](Frame &f) { Seal(f); f[kIcmp + 2] ^= 1; }, false},
-        ReportCase{"FirstFragment", [](Frame &f) { f[kIp + 6] = 0x20; Seal(f); }, false},
-        ReportCase{"LaterFragment", [](Frame &f) { f[kIp + 7] = 1; Seal(f); }, false},
-        ReportCase{"LengthPastTheFrame", [](Frame &f) { Seal(f); f[kIp + 3] += 4; Checksum(f, kIp, 20, kIp + 10); },
-                   false}),
+    ::testing::Values(ReportCase{"Intact", [](Frame &f) { Seal(f); }, true},
+                      // Ethernet pads short frames: the bytes past the IP length are no part of the report.
+                      ReportCase{"PaddedFrame",
+                                 [](Frame &f) {
+                                   Seal(f);
+                                   f.resize(f.size() + 10, 0xEE);
+                                 },
+                                 true},
+                      ReportCase{"BadHeaderChecksum",
+                                 [](Frame &f) {
+                                   Seal(f);
+                                   f[kIp + 10] ^= 1;
+                                 },
+                                 false},
+                      ReportCase{"BadIcmpChecksum",
+                                 [](Frame &f) {
+                                   Seal(f);
+                                   f[kIcmp + 2] ^= 1;
+                                 },
+                                 false},
+                      ReportCase{"FirstFragment",
+                                 [](Frame &f) {
+                                   f[kIp + 6] = 0x20;
+                                   Seal(f);
+                                 },
+                                 false},
+                      ReportCase{"LaterFragment",
+                                 [](Frame &f) {
+                                   f[kIp + 7] = 1;
+                                   Seal(f);
+                                 },
+                                 false},
+                      ReportCase{"LengthPastTheFrame",
+                                 [](Frame &f) {
+                                   Seal(f);
+                                   f[kIp + 3] += 4;
+                                   Checksum(f, kIp, 20, kIp + 10);
+                                 },
+                                 false}),
     [](const ::testing::TestParamInfo<ReportCase> &info) { return std::string(info.param.name); });
 
 std::size_t EchoRepliesSince(std::size_t from)
@@ -154,7 +186,8 @@ std::size_t EchoRepliesSince(std::size_t from)
   std::size_t replies = 0;
   const std::vector<Frame> &sent = TheWire().sentByDevice;
   for (std::size_t i = from; i < sent.size(); ++i) {
-    if (sent[i].size() > 34 && sent[i][12] == 0x08 && sent[i][13] == 0x00 && sent[i][23] == 1 && sent[i][34] == 0) ++replies;
+    if (sent[i].size() > 34 && sent[i][12] == 0x08 && sent[i][13] == 0x00 && sent[i][23] == 1 && sent[i][34] == 0)
+      ++replies;
   }
   return replies;
 }

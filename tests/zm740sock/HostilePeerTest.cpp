@@ -186,7 +186,6 @@ TEST_F(HostilePeerTest, AnUnknownCloseModeIsRefusedAndChangesNothing)
 const std::uint8_t kSpoofed[4] = {192, 168, 1, 99};
 constexpr std::uint16_t kListenPort = 7100;
 
-
 class SynFloodTest : public HostilePeerTest {
  protected:
   std::uint8_t listener_ = 0;
@@ -387,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(Mss, SmallMssTest, ::testing::ValuesIn(kMssCases),
 
 struct Vanishing {
   std::vector<std::uint32_t> resent;  // ms at which the data went out again
-  std::uint32_t endedAt = 0;          // ms at which the slot timed out
+  std::uint32_t endedAt = 0;  // ms at which the slot timed out
 };
 
 class VanishingPeerTest : public HostilePeerTest {

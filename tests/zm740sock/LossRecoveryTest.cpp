@@ -83,11 +83,11 @@ class LossRecoveryTest : public NetFixture {
 
 struct EarlyCase {
   const char *name;
-  std::uint32_t offset;   // past rcv_nxt
-  std::uint32_t length;   // payload bytes
-  std::uint8_t flags;     // TCP_FIN or 0
-  bool queuedBefore;      // a 100-byte segment at the same offset is queued first
-  bool kept;              // the segment joins the queue
+  std::uint32_t offset;  // past rcv_nxt
+  std::uint32_t length;  // payload bytes
+  std::uint8_t flags;  // TCP_FIN or 0
+  bool queuedBefore;  // a 100-byte segment at the same offset is queued first
+  bool kept;  // the segment joins the queue
 };
 
 const EarlyCase kEarly[] = {
@@ -194,9 +194,9 @@ constexpr std::uint32_t kSegment = TCP_MSS;
 
 struct SackCase {
   const char *name;
-  std::uint32_t flight;             // full segments unacknowledged, the head lost
+  std::uint32_t flight;  // full segments unacknowledged, the head lost
   std::vector<std::uint32_t> sacked;  // which of them (1 = the one after the head) the peer reports
-  bool malformed;                   // the option's length runs past the options
+  bool malformed;  // the option's length runs past the options
   bool resent;
 };
 

@@ -120,7 +120,10 @@ struct SplitCase {
   std::vector<std::uint32_t> packets;
 };
 
-void PrintTo(const SplitCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const SplitCase &c, std::ostream *out)
+{
+  *out << c.name;
+}
 
 class SendSplitTest : public DatagramFixture, public ::testing::WithParamInterface<SplitCase> {};
 
@@ -149,14 +152,13 @@ TEST_P(SendSplitTest, PacketsOfOneFrameEach)
   EndEverything();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, SendSplitTest,
-    ::testing::Values(SplitCase{"UdpOnePass", PROTO_UDP, false, 3000, {1472}},
-                      SplitCase{"UdpPersistent", PROTO_UDP, true, 3000, {1472, 1472, 56}},
-                      SplitCase{"UdpPersistentExactFrames", PROTO_UDP, true, 2944, {1472, 1472}},
-                      SplitCase{"RawOnePass", PROTO_IP_RAW, false, 1481, {1480}},
-                      SplitCase{"RawPersistent", PROTO_IP_RAW, true, 1481, {1480, 1}}),
-    [](const ::testing::TestParamInfo<SplitCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, SendSplitTest,
+                         ::testing::Values(SplitCase{"UdpOnePass", PROTO_UDP, false, 3000, {1472}},
+                                           SplitCase{"UdpPersistent", PROTO_UDP, true, 3000, {1472, 1472, 56}},
+                                           SplitCase{"UdpPersistentExactFrames", PROTO_UDP, true, 2944, {1472, 1472}},
+                                           SplitCase{"RawOnePass", PROTO_IP_RAW, false, 1481, {1480}},
+                                           SplitCase{"RawPersistent", PROTO_IP_RAW, true, 1481, {1480, 1}}),
+                         [](const ::testing::TestParamInfo<SplitCase> &info) { return std::string(info.param.name); });
 
 // --- Next hop not resolved: dropped, never queued ---
 
@@ -164,14 +166,17 @@ struct HopCase {
   const char *name;
   bool sendTo;
   const std::uint8_t *remote;  // the socket's RemoteAddr
-  bool arpFirst;               // Pump before the send: ARP for RemoteAddr answered
-  const std::uint8_t *to;      // SendTo's address
+  bool arpFirst;  // Pump before the send: ARP for RemoteAddr answered
+  const std::uint8_t *to;  // SendTo's address
   std::uint8_t code;
   std::uint32_t len;
   std::uint32_t bits;
 };
 
-void PrintTo(const HopCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const HopCase &c, std::ostream *out)
+{
+  *out << c.name;
+}
 
 class SendNextHopTest : public DatagramFixture, public ::testing::WithParamInterface<HopCase> {};
 
@@ -243,7 +248,10 @@ struct MidwayCase {
   std::uint32_t bits;
 };
 
-void PrintTo(const MidwayCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const MidwayCase &c, std::ostream *out)
+{
+  *out << c.name;
+}
 
 class SendMidwayTest : public DatagramFixture, public ::testing::WithParamInterface<MidwayCase> {};
 
@@ -271,12 +279,11 @@ TEST_P(SendMidwayTest, LenCountsThePacketsThatWentOut)
   EndEverything();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sends, SendMidwayTest,
-    ::testing::Values(MidwayCase{"UdpSendTo", PROTO_UDP, true, 1472, SINT_TIMEOUT},
-                      MidwayCase{"UdpPlain", PROTO_UDP, false, 1472, 0},
-                      MidwayCase{"Raw", PROTO_IP_RAW, false, 1480, SINT_TIMEOUT}),
-    [](const ::testing::TestParamInfo<MidwayCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sends, SendMidwayTest,
+                         ::testing::Values(MidwayCase{"UdpSendTo", PROTO_UDP, true, 1472, SINT_TIMEOUT},
+                                           MidwayCase{"UdpPlain", PROTO_UDP, false, 1472, 0},
+                                           MidwayCase{"Raw", PROTO_IP_RAW, false, 1480, SINT_TIMEOUT}),
+                         [](const ::testing::TestParamInfo<MidwayCase> &info) { return std::string(info.param.name); });
 
 // --- Sockets bound to any address ---
 
@@ -286,7 +293,10 @@ struct AnyCase {
   std::uint8_t mac[6];
 };
 
-void PrintTo(const AnyCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const AnyCase &c, std::ostream *out)
+{
+  *out << c.name;
+}
 
 class SendAnyBoundTest : public DatagramFixture, public ::testing::WithParamInterface<AnyCase> {};
 
@@ -312,17 +322,17 @@ TEST_P(SendAnyBoundTest, PlainSendGoesToRemoteAddrAndPort)
   EndEverything();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Remotes, SendAnyBoundTest,
-    ::testing::Values(AnyCase{"Broadcast", kBroadcast, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
-                      AnyCase{"Multicast", kMulticast, {0x01, 0x00, 0x5E, 0x00, 0x00, 99}}),
-    [](const ::testing::TestParamInfo<AnyCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Remotes, SendAnyBoundTest,
+                         ::testing::Values(AnyCase{"Broadcast", kBroadcast, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+                                           AnyCase{"Multicast", kMulticast, {0x01, 0x00, 0x5E, 0x00, 0x00, 99}}),
+                         [](const ::testing::TestParamInfo<AnyCase> &info) { return std::string(info.param.name); });
 
 TEST_F(DatagramFixture, SendTwoSocketsShareALocalPort)
 {
   std::uint8_t listenerRing[100] = {};
   std::uint8_t unicastRing[100] = {};
-  ZM740SocketRecord listener = Template(PROTO_UDP, kDevicePort, kBroadcast, kPeerPort, listenerRing, sizeof listenerRing);
+  ZM740SocketRecord listener =
+      Template(PROTO_UDP, kDevicePort, kBroadcast, kPeerPort, listenerRing, sizeof listenerRing);
   ZM740SocketRecord unicast = Template(PROTO_UDP, kDevicePort, kPeerIp, kPeerPort, unicastRing, sizeof unicastRing);
   std::uint8_t first = 0xFF, second = 0xFF;
   ASSERT_EQ(ZM740NET_SocketCreat(&first, &listener), NET_OK);
@@ -374,7 +384,10 @@ struct ArgCase {
   std::int64_t lenAfter;
 };
 
-void PrintTo(const ArgCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const ArgCase &c, std::ostream *out)
+{
+  *out << c.name;
+}
 
 class SendArgumentTest : public NetFixture, public ::testing::WithParamInterface<ArgCase> {
  protected:
@@ -401,13 +414,20 @@ class SendArgumentTest : public NetFixture, public ::testing::WithParamInterface
   std::uint8_t Index(Target target) const
   {
     switch (target) {
-    case Target::Udp: return udp_;
-    case Target::Raw: return raw_;
-    case Target::Tcp: return tcp_;
-    case Target::ProtocolOne: return other_;
-    case Target::Free: return 5;
-    case Target::PastTable: return SocketNum;
-    case Target::FarOut: return 255;
+      case Target::Udp:
+        return udp_;
+      case Target::Raw:
+        return raw_;
+      case Target::Tcp:
+        return tcp_;
+      case Target::ProtocolOne:
+        return other_;
+      case Target::Free:
+        return 5;
+      case Target::PastTable:
+        return SocketNum;
+      case Target::FarOut:
+        return 255;
     }
     return 0;
   }
@@ -415,14 +435,20 @@ class SendArgumentTest : public NetFixture, public ::testing::WithParamInterface
   std::uint8_t udp_ = 0, raw_ = 0, tcp_ = 0, other_ = 0;
 };
 
-std::uint8_t Call(Entry entry, std::uint8_t index, const std::uint8_t *data, std::uint32_t *len, const std::uint8_t *addr)
+std::uint8_t Call(Entry entry, std::uint8_t index, const std::uint8_t *data, std::uint32_t *len,
+                  const std::uint8_t *addr)
 {
   switch (entry) {
-  case Entry::Send: return ZM740NET_SocketSend(index, data, len);
-  case Entry::SendTo: return ZM740NET_SocketUdpSendTo(index, data, len, addr, kPeerPort);
-  case Entry::Tcp: return SocketTcpSend(index, data, len);
-  case Entry::Udp: return SocketUdpSend(index, data, len);
-  case Entry::Raw: return SocketIPRawSend(index, data, len);
+    case Entry::Send:
+      return ZM740NET_SocketSend(index, data, len);
+    case Entry::SendTo:
+      return ZM740NET_SocketUdpSendTo(index, data, len, addr, kPeerPort);
+    case Entry::Tcp:
+      return SocketTcpSend(index, data, len);
+    case Entry::Udp:
+      return SocketUdpSend(index, data, len);
+    case Entry::Raw:
+      return SocketIPRawSend(index, data, len);
   }
   return 0xEE;
 }
@@ -434,8 +460,8 @@ TEST_P(SendArgumentTest, RefusedWithoutSendingOrRaisingBits)
   static const Bytes data = Pattern(100, 5);
   const std::size_t from = TheWire().sentByDevice.size();
   std::uint32_t len = c.length;
-  const std::uint8_t code = Call(c.entry, Index(c.target), c.nullData ? nullptr : data.data(), c.nullLen ? nullptr : &len,
-                                 c.nullAddr ? nullptr : kPeerIp);
+  const std::uint8_t code = Call(c.entry, Index(c.target), c.nullData ? nullptr : data.data(),
+                                 c.nullLen ? nullptr : &len, c.nullAddr ? nullptr : kPeerIp);
   EXPECT_EQ(code, c.code);
   if (c.lenAfter == kUntouched) {
     EXPECT_EQ(len, c.length);
@@ -454,41 +480,41 @@ constexpr std::uint8_t kClosed = NET_ERR_NOT_OPEN;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SendArgumentTest,
-    ::testing::Values(
-        ArgCase{"SendPastTable", Entry::Send, Target::PastTable, 10, false, false, false, kBad, kUnchecked},
-        ArgCase{"SendFarOut", Entry::Send, Target::FarOut, 10, false, false, false, kBad, kUnchecked},
-        ArgCase{"SendToPastTable", Entry::SendTo, Target::PastTable, 10, false, false, false, kBad, 0},
-        ArgCase{"SendToFarOut", Entry::SendTo, Target::FarOut, 10, false, false, false, kBad, 0},
-        ArgCase{"TcpPastTable", Entry::Tcp, Target::PastTable, 10, false, false, false, kBad, kUnchecked},
-        ArgCase{"UdpPastTable", Entry::Udp, Target::PastTable, 10, false, false, false, kBad, kUnchecked},
-        ArgCase{"RawPastTable", Entry::Raw, Target::PastTable, 10, false, false, false, kBad, kUnchecked},
-        ArgCase{"SendNullLen", Entry::Send, Target::Udp, 0, false, true, false, kBad, kUnchecked},
-        ArgCase{"SendToNullLen", Entry::SendTo, Target::Udp, 0, false, true, false, kBad, kUnchecked},
-        ArgCase{"TcpNullLen", Entry::Tcp, Target::Tcp, 0, false, true, false, kBad, kUnchecked},
-        ArgCase{"UdpNullLen", Entry::Udp, Target::Udp, 0, false, true, false, kBad, kUnchecked},
-        ArgCase{"RawNullLen", Entry::Raw, Target::Raw, 0, false, true, false, kBad, kUnchecked},
-        ArgCase{"SendToNullAddr", Entry::SendTo, Target::Udp, 10, false, false, true, kBad, 0},
-        ArgCase{"SendUdpLengthZero", Entry::Send, Target::Udp, 0, false, false, false, kBad, 0},
-        ArgCase{"SendRawLengthZero", Entry::Send, Target::Raw, 0, false, false, false, kBad, 0},
-        ArgCase{"SendTcpLengthZero", Entry::Send, Target::Tcp, 0, false, false, false, kBad, 0},
-        ArgCase{"SendToLengthZero", Entry::SendTo, Target::Udp, 0, false, false, false, kBad, 0},
-        ArgCase{"SendUdpNullData", Entry::Send, Target::Udp, 10, true, false, false, kBad, 0},
-        ArgCase{"SendRawNullData", Entry::Send, Target::Raw, 10, true, false, false, kBad, 0},
-        ArgCase{"SendTcpNullData", Entry::Send, Target::Tcp, 10, true, false, false, kBad, 0},
-        ArgCase{"SendToNullData", Entry::SendTo, Target::Udp, 10, true, false, false, kBad, 0},
-        ArgCase{"SendFreeSlot", Entry::Send, Target::Free, 10, false, false, false, kClosed, 0},
-        ArgCase{"SendToFreeSlot", Entry::SendTo, Target::Free, 10, false, false, false, kClosed, 0},
-        ArgCase{"TcpFreeSlot", Entry::Tcp, Target::Free, 10, false, false, false, kClosed, 0},
-        ArgCase{"UdpFreeSlot", Entry::Udp, Target::Free, 10, false, false, false, kClosed, 0},
-        ArgCase{"RawFreeSlot", Entry::Raw, Target::Free, 10, false, false, false, kClosed, 0},
-        ArgCase{"SendOtherProtocol", Entry::Send, Target::ProtocolOne, 10, false, false, false, NET_ERR_SEND_FAILED,
-                kUntouched},
-        ArgCase{"SendToTcpSocket", Entry::SendTo, Target::Tcp, 10, false, false, false, kClosed, 0},
-        ArgCase{"SendToRawSocket", Entry::SendTo, Target::Raw, 10, false, false, false, kClosed, 0},
-        ArgCase{"UdpOnTcpSocket", Entry::Udp, Target::Tcp, 10, false, false, false, kClosed, 0},
-        ArgCase{"RawOnUdpSocket", Entry::Raw, Target::Udp, 10, false, false, false, kClosed, 0},
-        ArgCase{"TcpOnUdpSocket", Entry::Tcp, Target::Udp, 10, false, false, false, kClosed, 0},
-        ArgCase{"TcpNotConnected", Entry::Tcp, Target::Tcp, 10, false, false, false, kClosed, 0}),
+    ::testing::Values(ArgCase{"SendPastTable", Entry::Send, Target::PastTable, 10, false, false, false, kBad,
+                              kUnchecked},
+                      ArgCase{"SendFarOut", Entry::Send, Target::FarOut, 10, false, false, false, kBad, kUnchecked},
+                      ArgCase{"SendToPastTable", Entry::SendTo, Target::PastTable, 10, false, false, false, kBad, 0},
+                      ArgCase{"SendToFarOut", Entry::SendTo, Target::FarOut, 10, false, false, false, kBad, 0},
+                      ArgCase{"TcpPastTable", Entry::Tcp, Target::PastTable, 10, false, false, false, kBad, kUnchecked},
+                      ArgCase{"UdpPastTable", Entry::Udp, Target::PastTable, 10, false, false, false, kBad, kUnchecked},
+                      ArgCase{"RawPastTable", Entry::Raw, Target::PastTable, 10, false, false, false, kBad, kUnchecked},
+                      ArgCase{"SendNullLen", Entry::Send, Target::Udp, 0, false, true, false, kBad, kUnchecked},
+                      ArgCase{"SendToNullLen", Entry::SendTo, Target::Udp, 0, false, true, false, kBad, kUnchecked},
+                      ArgCase{"TcpNullLen", Entry::Tcp, Target::Tcp, 0, false, true, false, kBad, kUnchecked},
+                      ArgCase{"UdpNullLen", Entry::Udp, Target::Udp, 0, false, true, false, kBad, kUnchecked},
+                      ArgCase{"RawNullLen", Entry::Raw, Target::Raw, 0, false, true, false, kBad, kUnchecked},
+                      ArgCase{"SendToNullAddr", Entry::SendTo, Target::Udp, 10, false, false, true, kBad, 0},
+                      ArgCase{"SendUdpLengthZero", Entry::Send, Target::Udp, 0, false, false, false, kBad, 0},
+                      ArgCase{"SendRawLengthZero", Entry::Send, Target::Raw, 0, false, false, false, kBad, 0},
+                      ArgCase{"SendTcpLengthZero", Entry::Send, Target::Tcp, 0, false, false, false, kBad, 0},
+                      ArgCase{"SendToLengthZero", Entry::SendTo, Target::Udp, 0, false, false, false, kBad, 0},
+                      ArgCase{"SendUdpNullData", Entry::Send, Target::Udp, 10, true, false, false, kBad, 0},
+                      ArgCase{"SendRawNullData", Entry::Send, Target::Raw, 10, true, false, false, kBad, 0},
+                      ArgCase{"SendTcpNullData", Entry::Send, Target::Tcp, 10, true, false, false, kBad, 0},
+                      ArgCase{"SendToNullData", Entry::SendTo, Target::Udp, 10, true, false, false, kBad, 0},
+                      ArgCase{"SendFreeSlot", Entry::Send, Target::Free, 10, false, false, false, kClosed, 0},
+                      ArgCase{"SendToFreeSlot", Entry::SendTo, Target::Free, 10, false, false, false, kClosed, 0},
+                      ArgCase{"TcpFreeSlot", Entry::Tcp, Target::Free, 10, false, false, false, kClosed, 0},
+                      ArgCase{"UdpFreeSlot", Entry::Udp, Target::Free, 10, false, false, false, kClosed, 0},
+                      ArgCase{"RawFreeSlot", Entry::Raw, Target::Free, 10, false, false, false, kClosed, 0},
+                      ArgCase{"SendOtherProtocol", Entry::Send, Target::ProtocolOne, 10, false, false, false,
+                              NET_ERR_SEND_FAILED, kUntouched},
+                      ArgCase{"SendToTcpSocket", Entry::SendTo, Target::Tcp, 10, false, false, false, kClosed, 0},
+                      ArgCase{"SendToRawSocket", Entry::SendTo, Target::Raw, 10, false, false, false, kClosed, 0},
+                      ArgCase{"UdpOnTcpSocket", Entry::Udp, Target::Tcp, 10, false, false, false, kClosed, 0},
+                      ArgCase{"RawOnUdpSocket", Entry::Raw, Target::Udp, 10, false, false, false, kClosed, 0},
+                      ArgCase{"TcpOnUdpSocket", Entry::Tcp, Target::Udp, 10, false, false, false, kClosed, 0},
+                      ArgCase{"TcpNotConnected", Entry::Tcp, Target::Tcp, 10, false, false, false, kClosed, 0}),
     [](const ::testing::TestParamInfo<ArgCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

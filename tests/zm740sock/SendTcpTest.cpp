@@ -78,7 +78,8 @@ class SendTcpTest : public NetFixture {
   std::uint8_t Connect(ZM740EventHandler handler = nullptr, std::uint16_t localPort = 7000)
   {
     if (!listening_) Listen();
-    ZM740SocketRecord tmpl = Template(PROTO_TCP, localPort, kPeerIp, kServerPort, rings_[localPort % 2], sizeof rings_[0]);
+    ZM740SocketRecord tmpl =
+        Template(PROTO_TCP, localPort, kPeerIp, kServerPort, rings_[localPort % 2], sizeof rings_[0]);
     tmpl.EventHandler = handler;
     const std::uint8_t id = Create(tmpl);
     EXPECT_EQ(ZM740NET_SocketConnect(id), NET_OK);
@@ -132,7 +133,10 @@ struct TcpCase {
   std::uint32_t len;
 };
 
-void PrintTo(const TcpCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const TcpCase &c, std::ostream *out)
+{
+  *out << c.name;
+}
 
 class SendTcpResultTest : public SendTcpTest, public ::testing::WithParamInterface<TcpCase> {};
 
@@ -165,18 +169,17 @@ TEST_P(SendTcpResultTest, AcceptsWhatFitsAndReportsIt)
 constexpr std::uint32_t kWholeBuffer = TCP_SND_BUF;
 constexpr std::uint32_t kCopy = CFG_TCP_COPY_LOOP;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SendTcpResultTest,
-    ::testing::Values(TcpCase{"ZeroCopyLargerThanRoom", 0, 1460, 1000, 2000, NET_ERR_NO_MEMORY, 0},
-                      TcpCase{"ZeroCopyFillingTheRoom", 0, 1460, 1000, 1000, NET_OK, 1000},
-                      TcpCase{"ZeroCopyCutToMaxWrite", 0, 500, kWholeBuffer, 800, NET_OK, 500},
-                      TcpCase{"ZeroCopyWhole", 0, 1460, kWholeBuffer, 800, NET_OK, 800},
-                      TcpCase{"CopyingCutToRoom", kCopy, 1460, 1000, 2000, NET_OK, 1000},
-                      TcpCase{"CopyingCutToMaxWrite", kCopy, 500, kWholeBuffer, 800, NET_OK, 500},
-                      TcpCase{"CopyingIntoAFullBuffer", kCopy, 1460, 0, 100, NET_ERR_NO_MEMORY, 0},
-                      TcpCase{"ZeroCopyMaxWriteZero", 0, 0, kWholeBuffer, 800, NET_OK, 0},
-                      TcpCase{"CopyingMaxWriteZero", kCopy, 0, kWholeBuffer, 800, NET_OK, 0}),
-    [](const ::testing::TestParamInfo<TcpCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SendTcpResultTest,
+                         ::testing::Values(TcpCase{"ZeroCopyLargerThanRoom", 0, 1460, 1000, 2000, NET_ERR_NO_MEMORY, 0},
+                                           TcpCase{"ZeroCopyFillingTheRoom", 0, 1460, 1000, 1000, NET_OK, 1000},
+                                           TcpCase{"ZeroCopyCutToMaxWrite", 0, 500, kWholeBuffer, 800, NET_OK, 500},
+                                           TcpCase{"ZeroCopyWhole", 0, 1460, kWholeBuffer, 800, NET_OK, 800},
+                                           TcpCase{"CopyingCutToRoom", kCopy, 1460, 1000, 2000, NET_OK, 1000},
+                                           TcpCase{"CopyingCutToMaxWrite", kCopy, 500, kWholeBuffer, 800, NET_OK, 500},
+                                           TcpCase{"CopyingIntoAFullBuffer", kCopy, 1460, 0, 100, NET_ERR_NO_MEMORY, 0},
+                                           TcpCase{"ZeroCopyMaxWriteZero", 0, 0, kWholeBuffer, 800, NET_OK, 0},
+                                           TcpCase{"CopyingMaxWriteZero", kCopy, 0, kWholeBuffer, 800, NET_OK, 0}),
+                         [](const ::testing::TestParamInfo<TcpCase> &info) { return std::string(info.param.name); });
 
 err_t RefuseFrames(struct netif *, struct pbuf *)
 {
@@ -364,7 +367,8 @@ TEST_F(SendTcpTest, QueryUnackIsZeroForAnythingButAnOpenRecord)
 
   const ZM740SocketRecord copy = SocketInf[id];
   EXPECT_EQ(ZM740NET_QueryUnack(&copy, nullptr, 0), 0);
-  const auto *inside = reinterpret_cast<const ZM740SocketRecord *>(reinterpret_cast<const std::uint8_t *>(&SocketInf[id]) + 4);
+  const auto *inside =
+      reinterpret_cast<const ZM740SocketRecord *>(reinterpret_cast<const std::uint8_t *>(&SocketInf[id]) + 4);
   EXPECT_EQ(ZM740NET_QueryUnack(inside, nullptr, 0), 0);
   SocketInf[SocketNum] = SocketInf[id];  // a record of the array, past the sockets
   EXPECT_EQ(ZM740NET_QueryUnack(&SocketInf[SocketNum], nullptr, 0), 0);
@@ -412,11 +416,14 @@ void PoisonOnAck(ZM740SocketRecord *sock, UINT32, UINT16, UINT8 *, UINT32)
 struct PoisonCase {
   const char *name;
   bool unresolved;  // ARP cache emptied just before the send
-  int closeMode;    // -1: left open
+  int closeMode;  // -1: left open
   std::uint32_t length;
 };
 
-void PrintTo(const PoisonCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const PoisonCase &c, std::ostream *out)
+{
+  *out << c.name;
+}
 
 class SendPoisonTest : public SendTcpTest, public ::testing::WithParamInterface<PoisonCase> {};
 
@@ -444,15 +451,14 @@ TEST_P(SendPoisonTest, PeerGetsTheBytesAsSent)
   ExpectPoolsBack();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, SendPoisonTest,
-    ::testing::Values(PoisonCase{"Plain", false, -1, 5000},
-                      PoisonCase{"NextHopUnresolved", true, -1, 3000},
-                      PoisonCase{"ClosedWithoutReset", false, 2, 1000},
-                      PoisonCase{"ClosedWithoutResetNextHopUnresolved", true, 2, 1000},
-                      PoisonCase{"ClosedInOrder", false, 0, 3000},
-                      PoisonCase{"ClosedInOrderNextHopUnresolved", true, 0, 3000}),
-    [](const ::testing::TestParamInfo<PoisonCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, SendPoisonTest,
+                         ::testing::Values(PoisonCase{"Plain", false, -1, 5000},
+                                           PoisonCase{"NextHopUnresolved", true, -1, 3000},
+                                           PoisonCase{"ClosedWithoutReset", false, 2, 1000},
+                                           PoisonCase{"ClosedWithoutResetNextHopUnresolved", true, 2, 1000},
+                                           PoisonCase{"ClosedInOrder", false, 0, 3000},
+                                           PoisonCase{"ClosedInOrderNextHopUnresolved", true, 0, 3000}),
+                         [](const ::testing::TestParamInfo<PoisonCase> &info) { return std::string(info.param.name); });
 
 // --- A persistent send takes in acknowledgements itself ---
 
@@ -490,12 +496,15 @@ err_t InputCarryingTheWire(struct pbuf *p, struct netif *netif)
 
 struct PersistentCase {
   const char *name;
-  int every;            // the peer answers every `every` passes
+  int every;  // the peer answers every `every` passes
   std::uint8_t code;
-  std::uint32_t length; // accepted, and what the peer gets
+  std::uint32_t length;  // accepted, and what the peer gets
 };
 
-void PrintTo(const PersistentCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const PersistentCase &c, std::ostream *out)
+{
+  *out << c.name;
+}
 
 class SendPersistentTcpTest : public SendTcpTest, public ::testing::WithParamInterface<PersistentCase> {};
 
@@ -522,9 +531,10 @@ TEST_P(SendPersistentTcpTest, CopyingSendGoesOnWhileAcknowledgementsCome)
   ExpectPoolsBack();
 }
 
-INSTANTIATE_TEST_SUITE_P(Wires, SendPersistentTcpTest,
-                         ::testing::Values(PersistentCase{"PeerAnswersEveryPass", 1, NET_OK, 20000},
-                                           PersistentCase{"PeerAnswersEveryFifthPass", 5, NET_ERR_NO_MEMORY, TCP_SND_BUF}),
-                         [](const ::testing::TestParamInfo<PersistentCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Wires, SendPersistentTcpTest,
+    ::testing::Values(PersistentCase{"PeerAnswersEveryPass", 1, NET_OK, 20000},
+                      PersistentCase{"PeerAnswersEveryFifthPass", 5, NET_ERR_NO_MEMORY, TCP_SND_BUF}),
+    [](const ::testing::TestParamInfo<PersistentCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -82,10 +82,8 @@ struct UdpCase {
 };
 
 const UdpCase kUdpCases[] = {
-    {{255, 255, 255, 255}, false},
-    {{0, 0, 0, 0}, false},
-    {{239, 1, 2, 3}, false},
-    {{192, 168, 1, 255}, false},  // the subnet's broadcast
+    {{255, 255, 255, 255}, false}, {{0, 0, 0, 0}, false},
+    {{239, 1, 2, 3}, false},       {{192, 168, 1, 255}, false},  // the subnet's broadcast
     {{192, 168, 1, 20}, true},
 };
 
@@ -113,11 +111,8 @@ struct BoundPortCase {
 };
 
 const BoundPortCase kBoundPortCases[] = {
-    {"tcp port given", PROTO_TCP, 7000},
-    {"tcp port chosen", PROTO_TCP, 0},
-    {"udp port given", PROTO_UDP, 6000},
-    {"udp port chosen", PROTO_UDP, 0},
-    {"raw protocol", PROTO_IP_RAW, 253},
+    {"tcp port given", PROTO_TCP, 7000}, {"tcp port chosen", PROTO_TCP, 0},   {"udp port given", PROTO_UDP, 6000},
+    {"udp port chosen", PROTO_UDP, 0},   {"raw protocol", PROTO_IP_RAW, 253},
 };
 
 class BoundPort : public NetFixture, public ::testing::WithParamInterface<BoundPortCase> {};

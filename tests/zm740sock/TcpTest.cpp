@@ -159,7 +159,8 @@ TEST_F(TcpTest, ConnectOnWhatIsNotAFreshTcpSocketIsRefused)
     if (c.index < SocketNum) {
       EXPECT_EQ(std::memcmp(&before, &SocketInf[c.index], sizeof before), 0);
     }
-    EXPECT_EQ(ZM740NET_SocketListen(c.index), c.index == udp || c.index == server || c.index == 5 ? NET_ERR_NOT_OPEN : c.result);
+    EXPECT_EQ(ZM740NET_SocketListen(c.index),
+              c.index == udp || c.index == server || c.index == 5 ? NET_ERR_NOT_OPEN : c.result);
     EXPECT_EQ(ZM740SocketTcpDiscon(c.index), c.result);
   }
   EndEverything();
@@ -427,7 +428,8 @@ TEST_F(TcpTest, KeepAliveSettingsCannotOverflowLwipsArithmetic)
   const std::uint32_t huge[3] = {0xFFFFFFF0u, 0xFFFFFFF0u, 100000};
   ZM740NET_ConfigKeepLive(huge);
   EXPECT_LE(KeepLiveCfg.KeepCount, 255u);
-  const std::uint64_t total = std::uint64_t(KeepLiveCfg.KeepIdle) + std::uint64_t(KeepLiveCfg.KeepCount) * KeepLiveCfg.KeepInterval;
+  const std::uint64_t total =
+      std::uint64_t(KeepLiveCfg.KeepIdle) + std::uint64_t(KeepLiveCfg.KeepCount) * KeepLiveCfg.KeepInterval;
   EXPECT_LE(total, 0xFFFFFFFFull);
   EXPECT_GT(KeepLiveCfg.KeepInterval, 0u);
 }

@@ -32,7 +32,8 @@ struct PeerSender {
     while (written < total) {
       const std::uint32_t queued = pcb->snd_lbb - pcb->lastack;
       const std::uint32_t usable = pcb->snd_wnd > queued ? pcb->snd_wnd - queued : 0;
-      const std::uint32_t n = std::min({total - written, std::uint32_t(tcp_sndbuf(pcb)), usable, std::uint32_t(TCP_MSS)});
+      const std::uint32_t n =
+          std::min({total - written, std::uint32_t(tcp_sndbuf(pcb)), usable, std::uint32_t(TCP_MSS)});
       if (n == 0) break;
       for (std::uint32_t i = 0; i < n; ++i) chunk[i] = Pattern(written + i);
       ASSERT_EQ(tcp_write(pcb, chunk, u16_t(n), TCP_WRITE_FLAG_COPY), ERR_OK);

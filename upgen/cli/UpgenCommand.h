@@ -4,4 +4,4 @@
 
 #include "platform/FileSystem.h"
 
-int RunUpgen(FileSystem& files, int argc, char** argv);
+int RunUpgen(FileSystem &files, int argc, char **argv);

@@ -4,6 +4,6 @@
 #include "winfw/Dialog.h"
 
 class CAboutDlg : public CDialog {
-public:
-    CAboutDlg();
+ public:
+  CAboutDlg();
 };

@@ -4,6 +4,6 @@
 #include "winfw/WinApp.h"
 
 class CUpgenApp : public CWinAppEx {
-public:
-    BOOL InitInstance() override;
+ public:
+  BOOL InitInstance() override;
 };

@@ -5,21 +5,21 @@
 #include "winfw/Dialog.h"
 
 class CUpgenDlg : public CDialog {
-public:
-    explicit CUpgenDlg(CWnd* parent = nullptr);
+ public:
+  explicit CUpgenDlg(CWnd *parent = nullptr);
 
-protected:
-    BOOL OnInitDialog() override;
-    winfw::MessageMap GetMessageMap() const override;
+ protected:
+  BOOL OnInitDialog() override;
+  winfw::MessageMap GetMessageMap() const override;
 
-    void OnSysCommand(UINT commandId, LPARAM param);
-    void OnPaint();
-    HCURSOR OnQueryDragIcon();
-    void OnBrowse();
-    void OnConvert();
+  void OnSysCommand(UINT commandId, LPARAM param);
+  void OnPaint();
+  HCURSOR OnQueryDragIcon();
+  void OnBrowse();
+  void OnConvert();
 
-private:
-    void SetStatus(const char* utf8) const;
+ private:
+  void SetStatus(const char *utf8) const;
 
-    HICON m_hIcon;
+  HICON m_hIcon;
 };

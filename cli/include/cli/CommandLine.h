@@ -13,17 +13,20 @@ constexpr int kExitUsage = 2;
 
 // Standard error is unbuffered: whatever is pending on standard output goes
 // first, so the lines keep their order under 2>&1.
-inline void ErrorLine(const std::string& line) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", line.c_str());
+inline void ErrorLine(const std::string &line)
+{
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-inline int UsageError(const char* program, const std::string& message) {
-    ErrorLine(std::string(program) + ": " + message + "; try '" + program + " --help'");
-    return kExitUsage;
+inline int UsageError(const char *program, const std::string &message)
+{
+  ErrorLine(std::string(program) + ": " + message + "; try '" + program + " --help'");
+  return kExitUsage;
 }
 
 // "text: reason" when the file layer failed, else the text alone.
-inline std::string WithReason(const std::string& text, const FileError& error) {
-    return error.failed() ? text + ": " + error.Text() : text;
+inline std::string WithReason(const std::string &text, const FileError &error)
+{
+  return error.failed() ? text + ": " + error.Text() : text;
 }

@@ -9,11 +9,11 @@
 #include "platform/FileSystem.h"
 
 struct HexFileResult {
-    bool readOk;         // false: the file could not be read as far as the parse needed
-    HexResult hex;       // meaningful when readOk
-    TextPosition where;  // of hex.errorOffset, when the parse failed
-    FileError readError; // why not, when not readOk (ShortRead for a file shorter than its size)
+  bool readOk;  // false: the file could not be read as far as the parse needed
+  HexResult hex;  // meaningful when readOk
+  TextPosition where;  // of hex.errorOffset, when the parse failed
+  FileError readError;  // why not, when not readOk (ShortRead for a file shorter than its size)
 };
 
 // Parses the first size bytes of file into area (zeroed by the caller).
-HexFileResult ParseHexFile(File& file, uint64_t size, uint8_t* area, const HexLayout& layout);
+HexFileResult ParseHexFile(File &file, uint64_t size, uint8_t *area, const HexLayout &layout);

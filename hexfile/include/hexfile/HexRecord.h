@@ -6,12 +6,12 @@
 #include <cstdint>
 
 enum HexRecordType : uint8_t {
-    kHexData = 0x00,
-    kHexEndOfFile = 0x01,
-    kHexExtendedSegment = 0x02,  // bits 4-19 of the address
-    kHexStartSegment = 0x03,
-    kHexExtendedLinear = 0x04,   // bits 16-31 of the address
-    kHexStartLinear = 0x05,
+  kHexData = 0x00,
+  kHexEndOfFile = 0x01,
+  kHexExtendedSegment = 0x02,  // bits 4-19 of the address
+  kHexStartSegment = 0x03,
+  kHexExtendedLinear = 0x04,  // bits 16-31 of the address
+  kHexStartLinear = 0x05,
 };
 
 // A record's length field is one byte.

@@ -14,7 +14,7 @@ constexpr uint32_t kBinImageSize = 524288;
 // Parses the text into image (kBinImageSize bytes, zeroed by the caller).
 // Bytes from kBinImageSize on are dropped but still count in imageEnd;
 // baseAddress is the address of the first data record, kept on failure too.
-HexResult ParseHexText(const char* text, size_t textLength, uint8_t* image);
+HexResult ParseHexText(const char *text, size_t textLength, uint8_t *image);
 
 // The same, reading the first size bytes of file in bounded pieces.
-HexFileResult ParseHexTextFile(File& file, uint64_t size, uint8_t* image);
+HexFileResult ParseHexTextFile(File &file, uint64_t size, uint8_t *image);

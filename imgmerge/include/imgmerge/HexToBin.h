@@ -35,50 +35,50 @@ enum class OverwriteAnswer : uint8_t { Yes, No, Cancel };
 
 // Asked when the BIN file exists already.
 class OverwriteQuestion {
-public:
-    virtual ~OverwriteQuestion() = default;
-    virtual OverwriteAnswer Ask(const char* caption, const char* text) = 0;
+ public:
+  virtual ~OverwriteQuestion() = default;
+  virtual OverwriteAnswer Ask(const char *caption, const char *text) = 0;
 };
 
 // Why a parse failed, and where in the text.
 struct HexFailure {
-    HexError error = HexError::None;
-    TextPosition where{0, 0};
+  HexError error = HexError::None;
+  TextPosition where{0, 0};
 };
 
 // How a conversion ended; the log has told the user in its own words.
 enum class ConversionOutcome : uint8_t {
-    Converted,     // the BIN file holds the new image
-    KeptExisting,  // the BIN file existed and was kept, as answered
-    Cancelled,     // the BIN file existed and the conversion was cancelled
-    SourceFailed,  // the HEX file could not be opened or read, or was empty
-    InvalidHex,    // the text is not Intel HEX: see hexFailure
-    TooLarge,      // the image would pass the BIN file's limit
-    BinFailed,     // the BIN file could not be created, opened or written
+  Converted,  // the BIN file holds the new image
+  KeptExisting,  // the BIN file existed and was kept, as answered
+  Cancelled,  // the BIN file existed and the conversion was cancelled
+  SourceFailed,  // the HEX file could not be opened or read, or was empty
+  InvalidHex,  // the text is not Intel HEX: see hexFailure
+  TooLarge,  // the image would pass the BIN file's limit
+  BinFailed,  // the BIN file could not be created, opened or written
 };
 
 struct BinConversion {
-    ConversionOutcome outcome = ConversionOutcome::SourceFailed;
-    std::string binPath;        // empty unless a BIN file resulted (converted or kept)
-    uint32_t startAddress = 0;  // address of the first data record, once read
-    uint32_t binSize = 0;       // image length rounded up to 4, once it passed its size test
-    HexFailure hexFailure;      // with InvalidHex
-    // With SourceFailed (of the HEX file) and BinFailed (of the BIN file): the
-    // file layer's reason; none when the layer did not fail (an empty source).
-    FileError fileError;
+  ConversionOutcome outcome = ConversionOutcome::SourceFailed;
+  std::string binPath;  // empty unless a BIN file resulted (converted or kept)
+  uint32_t startAddress = 0;  // address of the first data record, once read
+  uint32_t binSize = 0;  // image length rounded up to 4, once it passed its size test
+  HexFailure hexFailure;  // with InvalidHex
+  // With SourceFailed (of the HEX file) and BinFailed (of the BIN file): the
+  // file layer's reason; none when the layer did not fail (an empty source).
+  FileError fileError;
 };
 
 struct ConverterEnvironment {
-    FileSystem& files;
-    Log& log;
-    OverwriteQuestion& overwrite;
-    PathStyle pathStyle;
-    std::string binFolder = std::string();  // when not empty, the BIN file goes here instead of beside its source
+  FileSystem &files;
+  Log &log;
+  OverwriteQuestion &overwrite;
+  PathStyle pathStyle;
+  std::string binFolder = std::string();  // when not empty, the BIN file goes here instead of beside its source
 };
 
 // Runs the conversion. sourcePath is upper-cased in place once the file has been read.
-BinConversion ConvertHexToBin(const ConverterEnvironment& environment, std::string& sourcePath);
+BinConversion ConvertHexToBin(const ConverterEnvironment &environment, std::string &sourcePath);
 
 // The same on a source the caller has opened already (a command line that
 // must not create an absent one); it is closed once read.
-BinConversion ConvertHexToBin(const ConverterEnvironment& environment, FilePtr source, std::string& sourcePath);
+BinConversion ConvertHexToBin(const ConverterEnvironment &environment, FilePtr source, std::string &sourcePath);

@@ -17,8 +17,8 @@ volatile UINT8 ReceData;
 namespace {
 
 constexpr UINT32 kMacCtrlOpen = RB_ETH_TXDMA_EN | RB_ETH_RXDMA_EN | RB_ETH_TX_EN | RB_ETH_RX_EN | RB_ETH_CRC_APPEND;
-constexpr UINT32 kDmaCfgOpen = ETH_FIELD(RB_ETH_DMA_RX_LOW_THR, 2) | ETH_FIELD(RB_ETH_DMA_RX_HIGH_THR, 6) |
-                               RB_ETH_DMA_RX_THR_EN | RB_ETH_DMA_ARB;
+constexpr UINT32 kDmaCfgOpen =
+    ETH_FIELD(RB_ETH_DMA_RX_LOW_THR, 2) | ETH_FIELD(RB_ETH_DMA_RX_HIGH_THR, 6) | RB_ETH_DMA_RX_THR_EN | RB_ETH_DMA_ARB;
 constexpr UINT32 kPollTimerOpen = ETH_FIELD(RB_ETH_POLL_RX_COUNT, 1);  // no transmit polling: xmit demands it
 constexpr UINT32 kIntTimerOpen = ETH_FIELD(RB_ETH_INT_TX_THR, 1);
 
@@ -90,8 +90,8 @@ void ethctl_open(ETHCTL_RX_HANDLER rx_handler)
   ethctl_open_control(kMacCtrlOpen, kDmaCfgOpen, ZM740Cfg.RxBufSize, kPollTimerOpen, kIntTimerOpen, rx_handler);
 }
 
-void ethctl_open_control(UINT32 mac_ctrl, UINT32 dma_cfg, UINT32 rx_buf_size, UINT32 poll_timer,
-                         UINT32 int_timer, ETHCTL_RX_HANDLER rx_handler)
+void ethctl_open_control(UINT32 mac_ctrl, UINT32 dma_cfg, UINT32 rx_buf_size, UINT32 poll_timer, UINT32 int_timer,
+                         ETHCTL_RX_HANDLER rx_handler)
 {
   if (ethctl_device == nullptr || ethctl_control == nullptr) return;
   R32_ETH_MAC_CTRL = RB_ETH_RESET;  // reset alone: DMA, transmitter and receiver stop
@@ -109,7 +109,8 @@ void ethctl_open_control(UINT32 mac_ctrl, UINT32 dma_cfg, UINT32 rx_buf_size, UI
   (void)phyread16(MII_BMSR);
   const UINT16 control = phyread16(MII_BMCR);
   R32_ETH_MAC_CTRL = EthctlMacModeFor(R32_ETH_MAC_CTRL, control);  // RB_ETH_FULL_DUPLEX, RB_ETH_SPEED_100
-  R32_ETH_MAC_CTRL = R32_ETH_MAC_CTRL | mac_ctrl | RB_ETH_RX_BROADCAST;  // the caller's bits, broadcasts taken: the MAC runs
+  R32_ETH_MAC_CTRL =
+      R32_ETH_MAC_CTRL | mac_ctrl | RB_ETH_RX_BROADCAST;  // the caller's bits, broadcasts taken: the MAC runs
 }
 
 void ethctl_close(void)

@@ -44,20 +44,20 @@ typedef struct {
 #define ETHCTL_DES_NEXT    12
 #define ETHCTL_DES_SIZE    16
 
-#define TXD_OWN      0x80000000UL
-#define TXD_RING_END 0x80000000UL
-#define TXD_IRQ      0x40000000UL
-#define TXD_FIRST    0x10000000UL
-#define TXD_LAST     0x08000000UL
-#define RXD_OWN      0x80000000UL
-#define RXD_RING_END 0x80000000UL
-#define RXD_FIRST    0x20000000UL
-#define RXD_LAST     0x10000000UL
-#define RXD_RX_ERR   0x00040000UL
-#define RXD_CRC_ERR  0x00080000UL
-#define RXD_ODD_NB   0x00400000UL /* odd nibble count */
-#define RXD_ERRORS   (RXD_RX_ERR | RXD_CRC_ERR | RXD_ODD_NB) /* any one refuses the frame */
-#define ETHCTL_LEN_MASK 0x7FFUL
+#define TXD_OWN             0x80000000UL
+#define TXD_RING_END        0x80000000UL
+#define TXD_IRQ             0x40000000UL
+#define TXD_FIRST           0x10000000UL
+#define TXD_LAST            0x08000000UL
+#define RXD_OWN             0x80000000UL
+#define RXD_RING_END        0x80000000UL
+#define RXD_FIRST           0x20000000UL
+#define RXD_LAST            0x10000000UL
+#define RXD_RX_ERR          0x00040000UL
+#define RXD_CRC_ERR         0x00080000UL
+#define RXD_ODD_NB          0x00400000UL /* odd nibble count */
+#define RXD_ERRORS          (RXD_RX_ERR | RXD_CRC_ERR | RXD_ODD_NB) /* any one refuses the frame */
+#define ETHCTL_LEN_MASK     0x7FFUL
 #define ETHCTL_MAX_RX_FRAME 1516
 
 extern ETHCTL_DEVICE pETHCTL_Device;
@@ -79,8 +79,8 @@ void iowrite32(UINT32 value, UINT32 address);
 void ethctl_open(ETHCTL_RX_HANDLER rx_handler);
 void ethctl_close(void);
 INT32 ethctl_xmit(UINT32 buffer, UINT32 length);
-void ethctl_open_control(UINT32 mac_ctrl, UINT32 dma_cfg, UINT32 rx_buf_size, UINT32 poll_timer,
-                         UINT32 int_timer, ETHCTL_RX_HANDLER rx_handler);
+void ethctl_open_control(UINT32 mac_ctrl, UINT32 dma_cfg, UINT32 rx_buf_size, UINT32 poll_timer, UINT32 int_timer,
+                         ETHCTL_RX_HANDLER rx_handler);
 void alloc_txdes(void);
 void alloc_rxdes(void);
 UINT16 phyread16(UINT32 reg);

@@ -51,8 +51,7 @@ void rpkt_finish_handler(void)
   if (!FrameFits(ethctl_device->rx_len)) return;
   for (;;) {
     const UINT32 segment = ethctl_control->rx_cur;
-    while (*EthctlDes(segment, ETHCTL_DES_STATUS) & RXD_OWN) {
-    }
+    while (*EthctlDes(segment, ETHCTL_DES_STATUS) & RXD_OWN) {}
     if (*EthctlDes(segment, ETHCTL_DES_STATUS) & RXD_LAST) {
       ethctl_control->rx_handler(ethctl_device);
       return;
@@ -77,9 +76,9 @@ UINT8 ethctl_rx_refused(UINT32 status)
 UINT16 phyread16(UINT32 reg)
 {
   // RB_ETH_PHY_REG, RB_ETH_PHY_ADDR and RB_ETH_PHY_READ: the read starts
-  R32_ETH_PHY_CTRL = ETH_FIELD(RB_ETH_PHY_REG, reg) | ETH_FIELD(RB_ETH_PHY_ADDR, ethctl_control->phy_addr) | RB_ETH_PHY_READ;
-  while (R32_ETH_PHY_CTRL & RB_ETH_PHY_READ) {
-  }
+  R32_ETH_PHY_CTRL =
+      ETH_FIELD(RB_ETH_PHY_REG, reg) | ETH_FIELD(RB_ETH_PHY_ADDR, ethctl_control->phy_addr) | RB_ETH_PHY_READ;
+  while (R32_ETH_PHY_CTRL & RB_ETH_PHY_READ) {}
   return R16_ETH_PHY_CTRL;
 }
 

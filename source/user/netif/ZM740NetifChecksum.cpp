@@ -13,15 +13,15 @@ namespace {
 constexpr UINT32 kSumBlockWords = 2 * kZM740BlockWords;
 
 // Eight words loaded and added, the carry chained through.
-#define ZM740_ADD_EIGHT_WORDS \
+#define ZM740_ADD_EIGHT_WORDS       \
   "   ldmia %[from]!, {r3-r10}\n\t" \
-  "   adcs %[sum], %[sum], r3\n\t" \
-  "   adcs %[sum], %[sum], r4\n\t" \
-  "   adcs %[sum], %[sum], r5\n\t" \
-  "   adcs %[sum], %[sum], r6\n\t" \
-  "   adcs %[sum], %[sum], r7\n\t" \
-  "   adcs %[sum], %[sum], r8\n\t" \
-  "   adcs %[sum], %[sum], r9\n\t" \
+  "   adcs %[sum], %[sum], r3\n\t"  \
+  "   adcs %[sum], %[sum], r4\n\t"  \
+  "   adcs %[sum], %[sum], r5\n\t"  \
+  "   adcs %[sum], %[sum], r6\n\t"  \
+  "   adcs %[sum], %[sum], r7\n\t"  \
+  "   adcs %[sum], %[sum], r8\n\t"  \
+  "   adcs %[sum], %[sum], r9\n\t"  \
   "   adcs %[sum], %[sum], r10\n\t"
 
 // The ones' complement sum of sixteen words at a time, the carries added
@@ -30,18 +30,17 @@ __attribute__((noinline)) ZM740_WORDS_STATE UINT32 AddBlocks(const ZM740Word *fr
 {
   const ZM740Word *const end = from + blocks * kSumBlockWords;
   UINT32 sum = 0;
-  __asm__ volatile("   adds %[sum], %[sum], #0\n\t"  // clears the carry
-                   "1:\n\t"
-                   ZM740_ADD_EIGHT_WORDS
-                   ZM740_ADD_EIGHT_WORDS
-                   "   teq %[from], %[end]\n\t"  // leaves the carry alone
-                   "   bne 1b\n\t"
-                   // Never a carry out: from 0 without carry, no add gives all
-                   // ones with a carry pending.
-                   "   adc %[sum], %[sum], #0"
-                   : [from] "+r"(from), [sum] "+r"(sum)
-                   : [end] "r"(end)
-                   : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "cc", "memory");
+  __asm__ volatile(
+      "   adds %[sum], %[sum], #0\n\t"  // clears the carry
+      "1:\n\t" ZM740_ADD_EIGHT_WORDS ZM740_ADD_EIGHT_WORDS
+      "   teq %[from], %[end]\n\t"  // leaves the carry alone
+      "   bne 1b\n\t"
+      // Never a carry out: from 0 without carry, no add gives all
+      // ones with a carry pending.
+      "   adc %[sum], %[sum], #0"
+      : [from] "+r"(from), [sum] "+r"(sum)
+      : [end] "r"(end)
+      : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "cc", "memory");
   return sum;
 }
 

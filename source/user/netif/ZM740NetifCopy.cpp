@@ -22,19 +22,21 @@ ZM740_WORDS_STATE UINT32 Merged(UINT32 low, UINT32 high)
 // Eight words at a time, both sides aligned: four instructions a block.
 __attribute__((noinline)) ZM740_WORDS_STATE void CopyBlocks(ZM740Word *to, const ZM740Word *from, UINT32 blocks)
 {
-  __asm__ volatile("1: ldmia %[from]!, {r3-r10}\n\t"
-                   "   stmia %[to]!, {r3-r10}\n\t"
-                   "   subs %[blocks], %[blocks], #1\n\t"
-                   "   bne 1b"
-                   : [to] "+r"(to), [from] "+r"(from), [blocks] "+r"(blocks)
-                   :
-                   : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "cc", "memory");
+  __asm__ volatile(
+      "1: ldmia %[from]!, {r3-r10}\n\t"
+      "   stmia %[to]!, {r3-r10}\n\t"
+      "   subs %[blocks], %[blocks], #1\n\t"
+      "   bne 1b"
+      : [to] "+r"(to), [from] "+r"(from), [blocks] "+r"(blocks)
+      :
+      : "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "cc", "memory");
 }
 
 // One destination word from the word in `low` and the next: `low` keeps the
 // upper part.
 #define ZM740_MERGE(low, high) \
-  "   mov " low ", " low ", lsr %[right]\n\t" \
+  "   mov " low ", " low       \
+  ", lsr %[right]\n\t"         \
   "   orr " low ", " low ", " high ", lsl %[left]\n\t"
 
 // Eight destination words at a time from nine source words, the first of
@@ -42,7 +44,7 @@ __attribute__((noinline)) ZM740_WORDS_STATE void CopyBlocks(ZM740Word *to, const
 // stays in r12 into the next pass, whose first merge takes it before the load.
 template <unsigned Shift>
 __attribute__((noinline)) ZM740_WORDS_STATE UINT32 MergeBlocks(ZM740Word *to, const ZM740Word *from, UINT32 carry,
-                                                                UINT32 blocks)
+                                                               UINT32 blocks)
 {
   __asm__ volatile("   mov r12, %[carry]\n\t"
                    "1: mov r3, r12, lsr %[right]\n\t"
@@ -121,10 +123,18 @@ extern "C" ZM740_WORDS_STATE void ZM740NetifCopy(void *dst, const void *src, UIN
     const UINT32 words = length / kZM740WordBytes - (misalignment != 0 ? 1 : 0);
     ZM740Word *toWords = reinterpret_cast<ZM740Word *>(to);
     switch (misalignment) {
-    case 0: CopyWords(toWords, from, words); break;
-    case 1: MergeWords<8>(toWords, from, words); break;
-    case 2: MergeWords<16>(toWords, from, words); break;
-    default: MergeWords<24>(toWords, from, words); break;
+      case 0:
+        CopyWords(toWords, from, words);
+        break;
+      case 1:
+        MergeWords<8>(toWords, from, words);
+        break;
+      case 2:
+        MergeWords<16>(toWords, from, words);
+        break;
+      default:
+        MergeWords<24>(toWords, from, words);
+        break;
     }
     to += words * kZM740WordBytes;
     from += words * kZM740WordBytes;

@@ -43,11 +43,11 @@ FrameSlot Slots[kSlots];
 volatile UINT32 FillAt;
 volatile UINT32 TakeAt;
 
-UINT32 TxBuffer;        // the DMA buffer the next frame is copied into
-UINT32 MacReadsNext;    // the transmit descriptor the MAC's DMA reads next
+UINT32 TxBuffer;  // the DMA buffer the next frame is copied into
+UINT32 MacReadsNext;  // the transmit descriptor the MAC's DMA reads next
 
 class EthernetIrqMasked {
-public:
+ public:
   EthernetIrqMasked() { R32_ETH_INT_ENABLE = 0; }  // every MAC event held off
   ~EthernetIrqMasked() { R32_ETH_INT_ENABLE = ETH_INT_ENABLE_OPEN; }  // rx, tx, PHY and the four others again
   EthernetIrqMasked(const EthernetIrqMasked &) = delete;

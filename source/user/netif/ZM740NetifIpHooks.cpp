@@ -57,8 +57,8 @@ void ReportUnreachable(const u8_t *icmp, u16_t available)
 bool WholeAndIntact(const u8_t *ip, u16_t header, u16_t total, u16_t available)
 {
   const u16_t fragment = u16_t((ip[6] << 8) | ip[7]) & (IP_MF | IP_OFFMASK);
-  return total >= header + kIcmpHeaderBytes && total <= available && fragment == 0 &&
-         inet_chksum(ip, header) == 0 && inet_chksum(ip + header, u16_t(total - header)) == 0;
+  return total >= header + kIcmpHeaderBytes && total <= available && fragment == 0 && inet_chksum(ip, header) == 0 &&
+         inet_chksum(ip + header, u16_t(total - header)) == 0;
 }
 
 // The address whose hardware address a packet to `destination` needs: null
@@ -125,7 +125,8 @@ extern "C" struct netif *ZM740NetifRouteFrom(const struct ip4_addr *src)
   // traffic leaves by the interface that owns its source address.
   struct netif *netif;
   if (ip4_addr_isany(src)) return nullptr;
-  NETIF_FOREACH(netif) {
+  NETIF_FOREACH(netif)
+  {
     if (netif_is_up(netif) && ip4_addr_cmp(src, netif_ip4_addr(netif))) return netif;
   }
   return nullptr;

@@ -100,7 +100,8 @@ extern "C" void ZM740NetifSackArrives(struct tcp_pcb *pcb, const struct tcp_hdr 
   // Only an acknowledgement that moves nothing points at a hole at lastack;
   // once the head was sent again (here or by the timer) lwIP's timer takes
   // over, until new data is acknowledged.
-  if (pcb->unacked == nullptr || pcb->nrtx != 0 || (TCPH_FLAGS(hdr) & TCP_ACK) == 0 || hdr->ackno != pcb->lastack) return;
+  if (pcb->unacked == nullptr || pcb->nrtx != 0 || (TCPH_FLAGS(hdr) & TCP_ACK) == 0 || hdr->ackno != pcb->lastack)
+    return;
   if (lwip_ntohl(pcb->unacked->tcphdr->seqno) != pcb->lastack) return;
   const Options options = {reinterpret_cast<const u8_t *>(hdr) + TCP_HLEN, opt1len, opt2, optlen};
   SackBlock blocks[kMostBlocks];

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 u32_t Age(const struct tcp_pcb *pcb)
 {
   return ZM740NetifTcpWatchedFor(pcb);

@@ -54,7 +54,8 @@ bool RunsPastQueuedFin(const struct tcp_pcb *pcb, const struct tcp_hdr *hdr, con
 {
   // Queued headers are those lwIP received, in host order.
   for (const struct tcp_seg *seg = pcb->ooseq; seg != nullptr; seg = seg->next) {
-    if ((TCPH_FLAGS(seg->tcphdr) & TCP_FIN) != 0) return TCP_SEQ_GT(hdr->seqno + p->tot_len, seg->tcphdr->seqno + seg->len);
+    if ((TCPH_FLAGS(seg->tcphdr) & TCP_FIN) != 0)
+      return TCP_SEQ_GT(hdr->seqno + p->tot_len, seg->tcphdr->seqno + seg->len);
   }
   return false;
 }

@@ -17,7 +17,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a word's low bits hold
  * operands, add with carry), called from Thumb code; elsewhere C. */
 #if defined(__arm__) && defined(__ARM_ARCH_ISA_ARM)
 #define ZM740_WORDS_IN_ARM_STATE 1
-#define ZM740_WORDS_STATE __attribute__((target("arm")))
+#define ZM740_WORDS_STATE        __attribute__((target("arm")))
 #else
 #define ZM740_WORDS_IN_ARM_STATE 0
 #define ZM740_WORDS_STATE

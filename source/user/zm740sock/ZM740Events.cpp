@@ -24,19 +24,19 @@ extern "C" void ZM740ScokedIntHandle(ZM740SocketRecord *sock, UINT32 type)
 {
   const UINT32 pending = sock->IntFlags & 0xFF;
   switch (type) {
-  case 0x01:
-  case 0x02:
-  case SINT_RECV:
-  case SINT_CONNECT:
-  case SINT_TIMEOUT:
-    sock->IntFlags = pending | type;
-    break;
-  case SINT_DISCONNECT:
-    sock->IntFlags = pending | type;
-    if (sock->AltPcb != nullptr) tcp_close(static_cast<struct tcp_pcb *>(sock->AltPcb));
-    break;
-  default:
-    break;
+    case 0x01:
+    case 0x02:
+    case SINT_RECV:
+    case SINT_CONNECT:
+    case SINT_TIMEOUT:
+      sock->IntFlags = pending | type;
+      break;
+    case SINT_DISCONNECT:
+      sock->IntFlags = pending | type;
+      if (sock->AltPcb != nullptr) tcp_close(static_cast<struct tcp_pcb *>(sock->AltPcb));
+      break;
+    default:
+      break;
   }
 }
 

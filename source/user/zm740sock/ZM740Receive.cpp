@@ -106,7 +106,8 @@ extern "C" void SocketUdpReceive(void *arg, struct udp_pcb *, struct pbuf *p, co
   }
   if (handed) {
     // The handler reads the datagram from RingStart: it gets as much as the ring holds, unwrapped.
-    UINT32 length = pbuf_copy_partial(p, sock->RingStart, static_cast<u16_t>(p->tot_len < sock->RingSize ? p->tot_len : sock->RingSize), 0);
+    UINT32 length = pbuf_copy_partial(p, sock->RingStart,
+                                      static_cast<u16_t>(p->tot_len < sock->RingSize ? p->tot_len : sock->RingSize), 0);
     pbuf_free(p);
     if (length > kLongestReported) length = kLongestReported;
     UINT32 sender;
@@ -177,7 +178,8 @@ extern "C" void ZM740TcpOpeningWindow(struct tcp_pcb *pcb)
 extern "C" UINT8 ZM740TcpUnreadData(const struct tcp_pcb *pcb)
 {
   for (UINT32 index = 0; index < SocketNum; ++index) {
-    if (ZM740SlotConnection(index) == pcb && (SocketInf[index].RingCount != 0 || pcb->refused_data != nullptr)) return 1;
+    if (ZM740SlotConnection(index) == pcb && (SocketInf[index].RingCount != 0 || pcb->refused_data != nullptr))
+      return 1;
   }
   return 0;
 }

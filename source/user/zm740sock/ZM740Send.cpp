@@ -129,10 +129,14 @@ extern "C" UINT8 ZM740NET_SocketSend(UINT8 index, const UINT8 *data, UINT32 *len
     return index >= SocketNum ? NET_ERR_BAD_ARGUMENT : NET_ERR_NOT_OPEN;
   }
   switch (SocketInf[index].Protocol) {
-  case PROTO_IP_RAW: return SocketIPRawSend(index, data, len);
-  case PROTO_UDP: return SocketUdpSend(index, data, len);
-  case PROTO_TCP: return SocketTcpSend(index, data, len);
-  default: return NET_ERR_SEND_FAILED;
+    case PROTO_IP_RAW:
+      return SocketIPRawSend(index, data, len);
+    case PROTO_UDP:
+      return SocketUdpSend(index, data, len);
+    case PROTO_TCP:
+      return SocketTcpSend(index, data, len);
+    default:
+      return NET_ERR_SEND_FAILED;
   }
 }
 

@@ -194,10 +194,17 @@ extern "C" void ZM740DetachSlot(UINT32 index)
 extern "C" void ZM740ReleaseSlot(UINT32 index)
 {
   switch (Slot(index)->Protocol) {
-  case PROTO_TCP: CloseTcpPCB(index, 1); break;  // also a connection still ending after a close
-  case PROTO_UDP: CloseUpdConnect(index); break;
-  case PROTO_IP_RAW: CloseIPRAWConnect(index); break;
-  default: break;
+    case PROTO_TCP:
+      CloseTcpPCB(index, 1);
+      break;  // also a connection still ending after a close
+    case PROTO_UDP:
+      CloseUpdConnect(index);
+      break;
+    case PROTO_IP_RAW:
+      CloseIPRAWConnect(index);
+      break;
+    default:
+      break;
   }
   memset(Slot(index), 0, sizeof(ZM740SocketRecord));
 }
@@ -214,10 +221,17 @@ extern "C" UINT8 ZM740NET_SocketCreat(UINT8 *id, ZM740SocketRecord *tmpl)
   void *block = nullptr;
   UINT8 result;
   switch (tmpl->Protocol) {
-  case PROTO_IP_RAW: result = OpenRaw(slot, tmpl, &block); break;
-  case PROTO_UDP: result = OpenUdp(slot, tmpl, &block); break;
-  case PROTO_TCP: result = OpenTcp(slot, tmpl, &block); break;
-  default: return NET_ERR_BAD_PROTOCOL;
+    case PROTO_IP_RAW:
+      result = OpenRaw(slot, tmpl, &block);
+      break;
+    case PROTO_UDP:
+      result = OpenUdp(slot, tmpl, &block);
+      break;
+    case PROTO_TCP:
+      result = OpenTcp(slot, tmpl, &block);
+      break;
+    default:
+      return NET_ERR_BAD_PROTOCOL;
   }
   if (result != NET_OK) return result;
 
@@ -237,10 +251,14 @@ extern "C" UINT8 ZM740NET_SocketClose(UINT8 index, UINT8 mode)
   if (index >= SocketNum) return NET_ERR_BAD_ARGUMENT;
   if (Slot(index)->State != SOCK_OPEN) return NET_ERR_NOT_OPEN;
   switch (Slot(index)->Protocol) {
-  case PROTO_UDP: return CloseUpdConnect(index);
-  case PROTO_TCP: return CloseTcpPCB(index, mode);
-  case PROTO_IP_RAW: return CloseIPRAWConnect(index);
-  default: return NET_ERR_CLOSE_TYPE;
+    case PROTO_UDP:
+      return CloseUpdConnect(index);
+    case PROTO_TCP:
+      return CloseTcpPCB(index, mode);
+    case PROTO_IP_RAW:
+      return CloseIPRAWConnect(index);
+    default:
+      return NET_ERR_CLOSE_TYPE;
   }
 }
 
@@ -258,20 +276,24 @@ extern "C" UINT8 CloseTcpPCB(UINT32 index, UINT8 mode)
   struct tcp_pcb *connection = static_cast<struct tcp_pcb *>(slot->ConnPcb);
   if (connection != nullptr && connection != closed) {
     switch (mode) {
-    case 0:
-      // Ends in order while what the peer still sends is acknowledged and
-      // dropped, never stored into this slot's ring. The application no
-      // longer learns when its zero-copy data is acknowledged: lwIP keeps a
-      // copy, or the connection is reset when there is no room for one.
-      DetachTcp(connection);
-      if (ZM740LwipOwnQueuedData(connection)) {
-        result = ZM740LwipTcpEndInOrder(connection);
-      } else {
+      case 0:
+        // Ends in order while what the peer still sends is acknowledged and
+        // dropped, never stored into this slot's ring. The application no
+        // longer learns when its zero-copy data is acknowledged: lwIP keeps a
+        // copy, or the connection is reset when there is no room for one.
+        DetachTcp(connection);
+        if (ZM740LwipOwnQueuedData(connection)) {
+          result = ZM740LwipTcpEndInOrder(connection);
+        } else {
+          AbandonConnection(connection, true);
+        }
+        break;
+      case 1:
         AbandonConnection(connection, true);
-      }
-      break;
-    case 1: AbandonConnection(connection, true); break;
-    default: AbandonConnection(connection, false); break;  // 2
+        break;
+      default:
+        AbandonConnection(connection, false);
+        break;  // 2
     }
     slot->State = SOCK_FREE;
   }

@@ -237,6 +237,4 @@ extern "C" void ZM740NET_RetrySendUnack(UINT8 index)
   if (pcb != nullptr && pcb->state == ESTABLISHED) ZM740LwipRetransmitNow(pcb);
 }
 
-extern "C" void ZM740NET_PrtSocketTCPStat(void)
-{
-}
+extern "C" void ZM740NET_PrtSocketTCPStat(void) {}

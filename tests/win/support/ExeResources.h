@@ -13,18 +13,18 @@
 namespace wintest {
 
 struct ExpectedVersion {
-    WORD fileVersion[4];
-    WORD productVersion[4];
-    WORD language;  // with code page 1200 (Unicode): the one translation
-    // Name and value in the string table of that translation.
-    std::vector<std::pair<std::wstring, std::wstring>> strings;
+  WORD fileVersion[4];
+  WORD productVersion[4];
+  WORD language;  // with code page 1200 (Unicode): the one translation
+  // Name and value in the string table of that translation.
+  std::vector<std::pair<std::wstring, std::wstring>> strings;
 };
-void CheckVersionBlock(const std::wstring& exePath, const ExpectedVersion& want);
+void CheckVersionBlock(const std::wstring &exePath, const ExpectedVersion &want);
 
 // The execution level the manifest (resource 1) requests, e.g. "asInvoker".
-void CheckRequestedLevel(const std::wstring& exePath, const std::string& level);
+void CheckRequestedLevel(const std::wstring &exePath, const std::string &level);
 
 // The typeface and point size dialog template `id` (an extended template) asks for.
-void CheckDialogFont(const std::wstring& exePath, WORD id, const std::wstring& face, WORD points);
+void CheckDialogFont(const std::wstring &exePath, WORD id, const std::wstring &face, WORD points);
 
 }  // namespace wintest

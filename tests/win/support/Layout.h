@@ -15,17 +15,17 @@ namespace wintest {
 enum class Extent { Full, NoHeight, PositionOnly };
 
 struct ExpectedControl {
-    const wchar_t* kind;  // window class
-    int id;               // -1: no id of its own
-    int x, y, cx, cy;     // dialog units
-    const wchar_t* text;  // null: not a text control
-    DWORD stylesOn = 0;
-    DWORD stylesOff = 0;
-    Extent extent = Extent::Full;
+  const wchar_t *kind;  // window class
+  int id;  // -1: no id of its own
+  int x, y, cx, cy;  // dialog units
+  const wchar_t *text;  // null: not a text control
+  DWORD stylesOn = 0;
+  DWORD stylesOff = 0;
+  Extent extent = Extent::Full;
 };
 
-void CheckControls(HWND dialog, const std::vector<ExpectedControl>& expected, const std::string& dialogName);
+void CheckControls(HWND dialog, const std::vector<ExpectedControl> &expected, const std::string &dialogName);
 // The client area has the template's size.
-void CheckDialogSize(HWND dialog, int cx, int cy, const std::string& dialogName);
+void CheckDialogSize(HWND dialog, int cx, int cy, const std::string &dialogName);
 
 }  // namespace wintest

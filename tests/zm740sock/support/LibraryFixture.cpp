@@ -17,7 +17,7 @@ void LibraryFixture::Start(std::uint32_t config, std::uint32_t cfgFlags)
 }
 
 ZM740SocketRecord LibraryFixture::Template(std::uint32_t protocol, std::uint16_t localPort, const std::uint8_t *remote,
-                                         std::uint16_t remotePort, std::uint8_t *ring, std::uint32_t size)
+                                           std::uint16_t remotePort, std::uint8_t *ring, std::uint32_t size)
 {
   ZM740SocketRecord tmpl = {};
   tmpl.Protocol = protocol;

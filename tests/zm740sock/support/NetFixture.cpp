@@ -208,15 +208,15 @@ PoolUse PoolsInUse()
   // With pools from the heap (sanitizer builds) the heap also holds lwIP's
   // timers, whose number changes as they fire: only the pools tell then.
   const std::uint32_t heap = MEMP_MEM_MALLOC ? 0 : std::uint32_t(lwip_stats.mem.used);
-  return {used(MEMP_TCP_PCB), used(MEMP_TCP_PCB_LISTEN), used(MEMP_UDP_PCB), used(MEMP_RAW_PCB),
-          used(MEMP_TCP_SEG),  used(MEMP_PBUF),           used(MEMP_PBUF_POOL), heap};
+  return {used(MEMP_TCP_PCB), used(MEMP_TCP_PCB_LISTEN), used(MEMP_UDP_PCB),   used(MEMP_RAW_PCB),
+          used(MEMP_TCP_SEG), used(MEMP_PBUF),           used(MEMP_PBUF_POOL), heap};
 }
 
 std::ostream &operator<<(std::ostream &out, const PoolUse &use)
 {
   return out << "{tcp_pcb " << use.tcpPcbs << ", listen " << use.listenPcbs << ", udp_pcb " << use.udpPcbs
-             << ", raw_pcb " << use.rawPcbs << ", tcp_seg " << use.segments << ", pbuf " << use.pbufs
-             << ", pbuf_pool " << use.poolPbufs << ", heap " << use.heapBytes << "}";
+             << ", raw_pcb " << use.rawPcbs << ", tcp_seg " << use.segments << ", pbuf " << use.pbufs << ", pbuf_pool "
+             << use.poolPbufs << ", heap " << use.heapBytes << "}";
 }
 
 std::string BlocksLeft()

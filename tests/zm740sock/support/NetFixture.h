@@ -16,10 +16,10 @@
 using Frame = std::vector<std::uint8_t>;
 
 struct Wire {
-  std::deque<Frame> toDevice;      // frames the device's MAC holds, not yet collected
-  std::deque<Frame> toPeer;        // frames the device sent, not yet delivered
-  std::vector<Frame> sentByDevice; // every frame the device sent
-  std::uint32_t phyReport = 0;     // status the next MAC interrupt reports, 0 for none
+  std::deque<Frame> toDevice;  // frames the device's MAC holds, not yet collected
+  std::deque<Frame> toPeer;  // frames the device sent, not yet delivered
+  std::vector<Frame> sentByDevice;  // every frame the device sent
+  std::uint32_t phyReport = 0;  // status the next MAC interrupt reports, 0 for none
 };
 
 // A table case's name as a test name: the letters and digits of its `name`.
@@ -52,8 +52,8 @@ std::string BlocksLeft();
 struct PeerConnection {
   struct tcp_pcb *pcb = nullptr;  // null once it has ended
   std::vector<std::uint8_t> got;  // every byte that arrived
-  bool reads = true;              // reopens its window as data arrives
-  bool reset = false;             // ended by a reset or an error
+  bool reads = true;  // reopens its window as data arrives
+  bool reset = false;  // ended by a reset or an error
 };
 
 class NetFixture : public LibraryFixture {

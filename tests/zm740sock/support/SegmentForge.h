@@ -10,12 +10,12 @@
 struct ForgedSegment {
   const std::uint8_t *from;  // source address, 4 bytes
   std::uint16_t fromPort;
-  std::uint16_t toPort;      // the device's port; the device's address is the destination
-  std::uint8_t flags;        // TCP_FIN, TCP_SYN, TCP_RST, TCP_PSH, TCP_ACK
+  std::uint16_t toPort;  // the device's port; the device's address is the destination
+  std::uint8_t flags;  // TCP_FIN, TCP_SYN, TCP_RST, TCP_PSH, TCP_ACK
   std::uint32_t seq;
   std::uint32_t ack;
   std::string payload;
-  std::string options;       // TCP options, a multiple of 4 bytes
+  std::string options;  // TCP options, a multiple of 4 bytes
 };
 
 // Puts the segment on the wire to the device.

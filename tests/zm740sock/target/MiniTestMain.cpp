@@ -11,7 +11,8 @@ Registration *first;
 Registration *last;
 }  // namespace
 
-Registration::Registration(const char *suite, const char *name, Runner run) : suite(suite), name(name), run(run), next(nullptr)
+Registration::Registration(const char *suite, const char *name, Runner run)
+    : suite(suite), name(name), run(run), next(nullptr)
 {
   (last != nullptr ? last->next : first) = this;
   last = this;

@@ -7,6 +7,4 @@ extern "C" const ZM740MacPort *ZM740NetifDefaultPort(void)
   return nullptr;
 }
 
-extern "C" void ethctl_isr(UINT32)
-{
-}
+extern "C" void ethctl_isr(UINT32) {}

@@ -5,5 +5,5 @@
 
 #include <string>
 
-std::wstring AskOpenFileName(const wchar_t* filter);
-std::wstring AskSaveFileName(const wchar_t* filter);
+std::wstring AskOpenFileName(const wchar_t *filter);
+std::wstring AskSaveFileName(const wchar_t *filter);

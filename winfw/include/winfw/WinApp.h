@@ -8,17 +8,17 @@
 #include "winfw/Wnd.h"
 
 class CWinApp {
-public:
-    CWinApp();
-    virtual ~CWinApp();
-    CWinApp(const CWinApp&) = delete;
-    CWinApp& operator=(const CWinApp&) = delete;
+ public:
+  CWinApp();
+  virtual ~CWinApp();
+  CWinApp(const CWinApp &) = delete;
+  CWinApp &operator=(const CWinApp &) = delete;
 
-    virtual BOOL InitInstance();
+  virtual BOOL InitInstance();
 
-    static CWinApp* Current();
+  static CWinApp *Current();
 
-    CWnd* m_pMainWnd = nullptr;
+  CWnd *m_pMainWnd = nullptr;
 };
 
 // The base of applications built with the extended shell look; for these

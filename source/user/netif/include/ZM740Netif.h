@@ -17,8 +17,8 @@ extern struct netif ZM740NetIf;
 extern UINT8 DHCPCtrl[24];
 
 #define ZM740_MAX_TX_DESCRIPTORS 15
-#define ZM740_RX_BUFFER_BYTES 2048 /* RxBufSize is at most 2047 */
-#define ZM740_TX_BUFFER_BYTES ZM740_MAX_FRAME
+#define ZM740_RX_BUFFER_BYTES    2048 /* RxBufSize is at most 2047 */
+#define ZM740_TX_BUFFER_BYTES    ZM740_MAX_FRAME
 /* The next frame is copied into one while the MAC sends the other. */
 #define ZM740_TX_BUFFERS 2
 
@@ -68,10 +68,10 @@ typedef struct {
  * Ethernet interrupt and the main loop, read anywhere. */
 typedef struct {
   UINT32 rx_queue_full; /* received frames dropped: every queue slot taken */
-  UINT32 rx_refused;    /* receive descriptors given back without a frame: error
+  UINT32 rx_refused; /* receive descriptors given back without a frame: error
                            flags, no first segment, or longer than the buffer */
-  UINT32 tx_given_up;   /* frames still unsent after the wait, dropped by a ring reset */
-  UINT32 tx_resyncs;    /* ring resets that put tx_cur back where the MAC reads */
+  UINT32 tx_given_up; /* frames still unsent after the wait, dropped by a ring reset */
+  UINT32 tx_resyncs; /* ring resets that put tx_cur back where the MAC reads */
 } ZM740FrameCounters;
 
 extern volatile ZM740FrameCounters ZM740NetifFrameCounters;

@@ -4,7 +4,9 @@
 
 #include <stdlib.h>
 
-#define LWIP_PLATFORM_DIAG(x)   do { } while (0)
+#define LWIP_PLATFORM_DIAG(x) \
+  do {                        \
+  } while (0)
 #define LWIP_PLATFORM_ASSERT(x) abort()
 #define LWIP_RAND()             ((u32_t)rand())
 

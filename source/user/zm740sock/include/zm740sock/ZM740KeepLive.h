@@ -9,9 +9,9 @@ extern "C" {
 #endif
 
 typedef struct {
-  UINT32 KeepIdle;      /* ms without traffic before the first probe */
-  UINT32 KeepInterval;  /* ms between probes */
-  UINT32 KeepCount;     /* unanswered probes before the connection is dropped */
+  UINT32 KeepIdle; /* ms without traffic before the first probe */
+  UINT32 KeepInterval; /* ms between probes */
+  UINT32 KeepCount; /* unanswered probes before the connection is dropped */
 } ZM740KeepLiveRecord;
 
 extern ZM740KeepLiveRecord KeepLiveCfg;

@@ -57,8 +57,7 @@ struct ZM740SocketRecord;
 
 /* Called for each UDP datagram (sender address as stored in memory, sender
  * port, data at RingStart, length) and for TCP send progress. */
-typedef void (*ZM740EventHandler)(struct ZM740SocketRecord *sock, UINT32 addr,
-                                  UINT16 port, UINT8 *data, UINT32 len);
+typedef void (*ZM740EventHandler)(struct ZM740SocketRecord *sock, UINT32 addr, UINT16 port, UINT8 *data, UINT32 len);
 
 /* One slot of SocketInf; the same layout is the template given to create. */
 typedef struct ZM740SocketRecord {
