@@ -1,15 +1,14 @@
 #include "SampleCommands.h"
 
 #include "SampleFirmware.h"
-
-#include "lwip/sys.h"
+#include "zm740sock/zm740sock.h"
 
 #include <stdio.h>
 #include <string.h>
 
 namespace {
 
-constexpr u32_t kSettleMs = 3000;
+constexpr UINT32 kSettleMs = 3000;
 
 UINT32 PoolsAtStart;
 
@@ -62,7 +61,7 @@ bool ParseUdpSend(const char *text, SampleCommand *command)
 
 void PrintPools()
 {
-  printf("pools: in use %lu, at start %lu\n", static_cast<unsigned long>(SamplePoolEntriesInUse()),
+  printf("pools: in use %lu, at start %lu\n", static_cast<unsigned long>(ZM740NET_PoolEntriesInUse()),
          static_cast<unsigned long>(PoolsAtStart));
 }
 
@@ -106,13 +105,13 @@ extern "C" void SampleCommandRun(const SampleCommand *command)
 
 extern "C" void SamplePoolsNoteStart(void)
 {
-  PoolsAtStart = SamplePoolEntriesInUse();
+  PoolsAtStart = ZM740NET_PoolEntriesInUse();
 }
 
 extern "C" void SampleFinish(void (*idle)(void))
 {
-  const u32_t start = sys_now();
-  while (SamplePoolEntriesInUse() != PoolsAtStart && sys_now() - start < kSettleMs) {
+  const UINT32 start = LocalTime;
+  while (ZM740NET_PoolEntriesInUse() != PoolsAtStart && LocalTime - start < kSettleMs) {
     if (!SamplePass() && idle != nullptr) idle();
   }
   PrintPools();

@@ -48,11 +48,6 @@ void SampleResetAll(void);
 void SampleUdpSend(const UINT8 *addr, UINT16 port, UINT32 len);
 /* The longest pattern SampleUdpSend sends. Anywhere. */
 UINT32 SamplePatternBytes(void);
-/* lwIP's pool entries in use now, over every pool (the pbuf pool among
- * them): back at its count after start once every connection's buffers came
- * back. Main loop. */
-UINT32 SamplePoolEntriesInUse(void);
-
 #ifdef __cplusplus
 }
 #endif

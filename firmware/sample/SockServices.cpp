@@ -8,8 +8,6 @@
 #include "SockStreams.h"
 #include "zm740sock/zm740sock.h"
 
-#include "lwip/tcp.h"
-
 #include <stdio.h>
 #include <string.h>
 
@@ -147,7 +145,7 @@ void Begin(UINT8 slot)
   // An echo answers each piece at once. With Nagle's rule lwIP holds a short
   // piece back until the previous one is acknowledged, and with it the window
   // the emptied ring reopened: the peer, delaying its acknowledgement, stalls.
-  if (c.role == Role::Echo) tcp_nagle_disable(static_cast<struct tcp_pcb *>(SocketInf[slot].ConnPcb));
+  if (c.role == Role::Echo) ZM740NET_SocketSetNoDelay(slot, 1);
 }
 
 void End(UINT8 slot)

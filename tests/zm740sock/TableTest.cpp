@@ -188,6 +188,18 @@ TEST_F(TableTest, CloseOfAFreshTcpSocketReleasesItsBlock)
   EXPECT_EQ(SocketInf[id].ConnPcb, nullptr);
 }
 
+TEST_F(TableTest, PoolEntriesInUseFollowTheBlocksAndComeBack)
+{
+  const std::uint32_t before = ZM740NET_PoolEntriesInUse();
+  const std::uint8_t tcp = Create(Template(PROTO_TCP, 7000, kPeerIp, 80));
+  EXPECT_EQ(ZM740NET_PoolEntriesInUse(), before + 1);  // its block
+  const std::uint8_t udp = Create(Template(PROTO_UDP, 7001, kPeerIp, 9));
+  EXPECT_EQ(ZM740NET_PoolEntriesInUse(), before + 2);
+  EXPECT_EQ(ZM740NET_SocketClose(tcp, 0), NET_OK);
+  EXPECT_EQ(ZM740NET_SocketClose(udp, 0), NET_OK);
+  EXPECT_EQ(ZM740NET_PoolEntriesInUse(), before);
+}
+
 TEST_F(TableTest, CloseOfUdpAndRawKeepsTheRing)
 {
   std::uint8_t ring[32];

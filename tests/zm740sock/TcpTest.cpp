@@ -448,6 +448,28 @@ TEST_F(TcpTest, TimeToLiveReachesEveryKindOfBlock)
   EndEverything();
 }
 
+// Nagle's rule holds a short piece back while one is unacknowledged; with no
+// delay each goes out at once.
+TEST_F(TcpTest, NoDelaySendsEachSmallPieceAtOnce)
+{
+  const std::uint8_t id = Client();
+  static const std::uint8_t piece[10] = {};
+  for (const std::uint8_t on : {0, 1}) {
+    SCOPED_TRACE(int(on));
+    EXPECT_EQ(ZM740NET_SocketSetNoDelay(id, on), NET_OK);
+    const std::size_t sent = TheWire().sentByDevice.size();
+    for (int i = 0; i < 2; ++i) {
+      std::uint32_t len = sizeof piece;
+      ASSERT_EQ(ZM740NET_SocketSend(id, piece, &len), NET_OK);
+    }
+    EXPECT_EQ(TcpSegmentsSentSince(sent), on == 1 ? 2u : 1u);  // the peer has acknowledged nothing yet
+    Elapse(500);  // the peer's delayed acknowledgement, and the piece held back
+  }
+  EXPECT_EQ(ZM740NET_SocketSetNoDelay(5, 1), NET_ERR_NOT_OPEN);
+  EXPECT_EQ(ZM740NET_SocketSetNoDelay(SocketNum, 1), NET_ERR_BAD_ARGUMENT);
+  EndEverything();
+}
+
 // Forced retransmissions count as timeouts in lwIP: a dozen between two
 // acknowledgements would end the connection at the next slow timer.
 TEST_F(TcpTest, RetrySendUnackNeverKillsALiveConnection)

@@ -183,6 +183,18 @@ extern "C" UINT8 ZM740NET_SocketSetKeepLive(UINT8 index, UINT8 on)
   return NET_OK;
 }
 
+extern "C" UINT8 ZM740NET_SocketSetNoDelay(UINT8 index, UINT8 on)
+{
+  struct tcp_pcb *pcb = ZM740SlotConnection(index);
+  if (pcb == nullptr) return NotOpenOrBadIndex(index);
+  if (on == 1) {
+    tcp_nagle_disable(pcb);
+  } else {
+    tcp_nagle_enable(pcb);
+  }
+  return NET_OK;
+}
+
 extern "C" void ZM740NET_ConfigKeepLive(const UINT32 *cfg)
 {
   if (cfg == nullptr) return;

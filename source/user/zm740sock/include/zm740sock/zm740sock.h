@@ -227,6 +227,12 @@ UINT8 ZM740SocketTcpDiscon(UINT8 index);
 /* Keep-alive on (`on` 1) or off (anything else) for the slot's block, timed
  * by KeepLiveCfg. NET_OK; 0x1A; NET_ERR_NOT_OPEN. Main loop. */
 UINT8 ZM740NET_SocketSetKeepLive(UINT8 index, UINT8 on);
+/* Small pieces of a TCP connection sent at once (`on` 1), or held back while
+ * data is unacknowledged (anything else: Nagle's rule, the default). An echo
+ * wants it on: a short answer held back holds back the window its reply
+ * reopened, and a peer delaying its acknowledgement stalls. NET_OK; 0x1A;
+ * NET_ERR_NOT_OPEN (no TCP connection in the slot). Main loop. */
+UINT8 ZM740NET_SocketSetNoDelay(UINT8 index, UINT8 on);
 /* Idle ms, probe interval ms and probe count (three words at `cfg`; null is
  * ignored) into KeepLiveCfg and every open TCP connection, held to at most
  * 2^31-1 ms, 8388607 ms (2.3 h) and 255, which lwIP's arithmetic takes.
@@ -251,6 +257,11 @@ UINT8 ZM740NET_QueryUnack(const ZM740SocketRecord *sock, UINT32 *list, UINT32 si
 void ZM740NET_RetrySendUnack(UINT8 index);
 /* Does nothing (kept for firmware that calls it). */
 void ZM740NET_PrtSocketTCPStat(void);
+/* lwIP's pool entries in use (blocks, segments, buffers: every pool), counted
+ * from the pools' free lists, so the same with or without lwIP's statistics:
+ * compared with the figure at the start, whether everything a firmware used
+ * came back. Main loop. */
+UINT32 ZM740NET_PoolEntriesInUse(void);
 
 /* --- Receive rings and reads --- */
 
