@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Seals an application image after the link: sets the balance word of its
-seal (AppSeal.S) so that its 32-bit little-endian words sum to zero, the
-check the IAP stub makes before it starts the application.
+"""Seals an application image after the link: sets the last word of its seal
+(AppSeal.S) to the CRC-32C of the image's bytes with that word taken as zero,
+the check the IAP stub makes before it starts the application.
 
 usage: seal_image.py OBJCOPY ELF
 """
@@ -23,8 +23,21 @@ def image_of(objcopy, elf, work):
         return f.read()
 
 
-def word_sum(data):
-    return sum(struct.unpack('<%dI' % (len(data) // 4), data)) & 0xFFFFFFFF
+def crc32c(data):
+    """CRC-32C (Castagnoli, reflected 0x82F63B78), as the stub computes it."""
+    crc = 0xFFFFFFFF
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ (0x82F63B78 if crc & 1 else 0)
+    return crc ^ 0xFFFFFFFF
+
+
+def sealed_crc(image, length):
+    """The CRC the seal must hold: over the image, the seal's CRC word as zero."""
+    unsealed = bytearray(image[:length])
+    struct.pack_into('<I', unsealed, SEAL_OFFSET + 8, 0)
+    return crc32c(bytes(unsealed))
 
 
 def main(objcopy, elf):
@@ -35,15 +48,14 @@ def main(objcopy, elf):
             sys.exit('%s: no seal 0x%X bytes into the image' % (elf, SEAL_OFFSET))
         if length % 4 or length > len(image) or length < SEAL_OFFSET + SEAL_BYTES:
             sys.exit('%s: the seal gives %d bytes, the image has %d' % (elf, length, len(image)))
-        struct.pack_into('<I', image, SEAL_OFFSET + 8, 0)
-        balance = -word_sum(bytes(image[:length])) & 0xFFFFFFFF
-        struct.pack_into('<I', image, SEAL_OFFSET + 8, balance)
+        struct.pack_into('<I', image, SEAL_OFFSET + 8, sealed_crc(image, length))
         vectors = os.path.join(work, 'vectors.bin')
         with open(vectors, 'wb') as f:
             f.write(image[:SEAL_OFFSET + SEAL_BYTES])
         subprocess.run([objcopy, '--update-section', '.vectors=' + vectors, elf], check=True)
-        if word_sum(image_of(objcopy, elf, work)[:length]) != 0:
-            sys.exit('%s: the sealed image does not sum to zero' % elf)
+        sealed = image_of(objcopy, elf, work)
+        if struct.unpack_from('<I', sealed, SEAL_OFFSET + 8)[0] != sealed_crc(sealed, length):
+            sys.exit('%s: the sealed image does not carry its CRC' % elf)
 
 
 if __name__ == '__main__':

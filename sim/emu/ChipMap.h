@@ -10,6 +10,8 @@ namespace emu {
 
 constexpr std::uint32_t kFlashBase = BA_CODE;
 constexpr std::uint32_t kFlashSize = SZ_CODE;
+// What NOR flash reads where nothing was programmed.
+constexpr std::uint8_t kErasedFlashByte = 0xFF;
 constexpr std::uint32_t kRamBase = BA_RAM;
 constexpr std::uint32_t kRamSize = SZ_RAM;
 constexpr std::uint32_t kRegisterBase = BA_SFR;

@@ -51,7 +51,7 @@ FlashImage LoadFlashImage(const std::string &path)
     image.error = path + ": too large for an image";
     return image;
   }
-  image.bytes.assign(kFlashSize, 0);
+  image.bytes.assign(kFlashSize, kErasedFlashByte);
   if (NamedHex(path)) {
     const std::string problem = ParseHexInto(content, image.bytes);
     if (!problem.empty()) image.error = path + ": " + problem;

@@ -9,7 +9,7 @@
 namespace emu {
 
 struct FlashImage {
-  std::vector<std::uint8_t> bytes;  // kFlashSize bytes; what the file leaves out is zero
+  std::vector<std::uint8_t> bytes;  // kFlashSize bytes; what the file leaves out reads erased (0xFF)
   std::string error;  // empty when loaded
 };
 

@@ -33,6 +33,8 @@ TEST(FlashImage, HexAndBinaryGiveTheSameFlash)
     ASSERT_EQ(hex.bytes.size(), emu::kFlashSize);
     EXPECT_TRUE(hex.bytes == bin.bytes) << name;
     EXPECT_EQ(WordAt(hex.bytes, 0) >> 24, 0xEAu) << name << ": the reset vector is a branch";
+    EXPECT_EQ(WordAt(hex.bytes, emu::kFlashSize - 4), 0xFFFFFFFFu)
+        << name << ": flash the image leaves out reads erased";
   }
 }
 

@@ -23,11 +23,26 @@ merge() {  # merge OUTPUT SLOT-OPTIONS...
 }
 merge sound --iap "$work/zm740-iap.hex" --user "$work/zm740-app.hex" --lib "$work/netconfig.hex"
 merge missing --iap "$work/zm740-iap.hex" --lib "$work/netconfig.hex"
-cp "$work/sound.bin" "$work/damaged.bin"
-# One bit of the application's code, well past its vectors and seal.
-byte=$(od -An -tu1 -j $((0x12000)) -N1 "$work/damaged.bin")
-printf "\\$(printf %03o $((byte ^ 1)))" | dd of="$work/damaged.bin" bs=1 seek=$((0x12000)) conv=notrunc 2>/dev/null
-cmp -s "$work/sound.bin" "$work/damaged.bin" && fail "the damaged image is the sound one"
+# Damaged copies of the sound flash: a bit of the code well past the vectors
+# and seal; bit 31 set in two words (which a word sum let pass, and the chip
+# then crashed); two words swapped; one word up by k and another down by k;
+# the application's slot erased.
+spoil() {  # spoil NAME PYTHON-STATEMENT (on `flash`, a bytearray)
+  python3 - "$work/sound.bin" "$work/$1.bin" "$2" <<'PY'
+import struct, sys
+flash = bytearray(open(sys.argv[1], 'rb').read())
+def word(at): return struct.unpack_from('<I', flash, at)[0]
+def put(at, value): struct.pack_into('<I', flash, at, value & 0xFFFFFFFF)
+exec(sys.argv[3])
+open(sys.argv[2], 'wb').write(flash)
+PY
+  if cmp -s "$work/sound.bin" "$work/$1.bin"; then fail "$1: the spoilt image is the sound one"; fi
+}
+spoil damaged 'flash[0x12000] ^= 1'
+spoil two-bits 'put(0x10170, word(0x10170) ^ 1 << 31); put(0x1017C, word(0x1017C) ^ 1 << 31)'
+spoil swapped 'a, b = word(0x12000), word(0x12004); put(0x12000, b); put(0x12004, a)'
+spoil plus-minus 'put(0x12000, word(0x12000) + 4660); put(0x13000, word(0x13000) - 4660)'
+spoil erased 'end = min(len(flash), 0x70000); flash[0x10000:end] = bytes([0xFF]) * (end - 0x10000)'
 
 wire_up
 app_bytes=$(stat -c %s "$arm_bin/zm740-app.bin")
@@ -40,7 +55,9 @@ grep -qx "TCP sequence numbers: keyed by the record's secret" "$work/board.out" 
 ping -c 3 -i 0.2 -W 2 -q $board_ip >/dev/null || fail "ping not answered through the stub's vectors"
 stop_board
 
-for case in "damaged:no application (damaged: its checksum is wrong)" "missing:no application (no seal)"; do
+damaged="no application (damaged: its checksum is wrong)"
+for case in "damaged:$damaged" "two-bits:$damaged" "swapped:$damaged" "plus-minus:$damaged" \
+  "erased:no application (no seal)" "missing:no application (no seal)"; do
   image=${case%%:*} said="IAP: 0x00010000: ${case#*:}, halted"
   status=0
   timeout 20 "$board_program" --image "$work/$image.bin" --tap $tap >"$work/board.out" 2>"$work/emulator.out" || status=$?
@@ -48,4 +65,4 @@ for case in "damaged:no application (damaged: its checksum is wrong)" "missing:n
   [ "$(cat "$work/board.out")" = "$said" ] || fail "$image: the chip said '$(cat "$work/board.out")'"
   grep -q "the chip halted" "$work/emulator.out" || fail "$image: no halt reported"
 done
-echo "PASS: the IAP stub starts the sealed application and halts on a damaged or missing one"
+echo "PASS: the IAP stub starts the sealed application and halts on a damaged, erased or missing one"
