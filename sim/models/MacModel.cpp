@@ -127,7 +127,7 @@ bool MacModel::Service()
     std::lock_guard<std::mutex> lock(mutex_);
     sent = TransmitOne(frame);
     ReceiveSegments();
-    waiting = !fifo_.empty() || txDemand_;
+    waiting = !fifo_.empty() || (txDemand_ && phy_.LinkUp());
     RaiseIfHigh();
   }
   if (sent && out_ != nullptr) out_(frame.data(), frame.size(), outContext_);
@@ -165,7 +165,8 @@ void MacModel::DiscardWaiting()
 
 bool MacModel::TransmitOne(std::vector<std::uint8_t> &frame)
 {
-  if (!txDemand_ || (control_ & kTxDmaEnable) == 0) return false;
+  // No link, nothing to send on: the frame waits in its descriptor.
+  if (!txDemand_ || (control_ & kTxDmaEnable) == 0 || !phy_.LinkUp()) return false;
   const std::uint32_t descriptor = txNext_;
   if (!InRam(descriptor, kDescSize) || (LoadWord(descriptor + kDescStatus) & kOwnedByMac) == 0) {
     txDemand_ = false;  // the ring is empty: wait for the next poll demand
@@ -182,7 +183,7 @@ bool MacModel::TransmitOne(std::vector<std::uint8_t> &frame)
   StoreWord(descriptor + kDescStatus, 0);
   if (control & kTxIrq) status_ |= kIntTxDone;
   txNext_ = LoadWord(descriptor + kDescNext);
-  return readable && (phy_.status & PhyModel::kStatusLink) != 0;
+  return readable;
 }
 
 void MacModel::ReceiveSegments()

@@ -54,7 +54,9 @@ class MacModel final : public SfrDevice {
   // and whatever the driver does with the value.
   void SetPhyAfterRead(std::uint32_t offset, bool link, std::uint16_t control);
   // One step of DMA work: at most one transmit frame, then as many receive
-  // segments as owned descriptors take. True while work remains.
+  // segments as owned descriptors take. True while work remains. Without a
+  // link the transmitter takes no frame: the descriptors stay the DMA's and
+  // the poll demand stands until the link is back.
   bool Service();
   bool LineHigh();
   std::size_t FramesWaiting();

@@ -18,6 +18,8 @@ struct PhyModel {
   std::uint16_t control = kControlSpeed100 | kControlFullDuplex;
   std::uint16_t status = kStatusAbilities | kStatusLink;
 
+  bool LinkUp() const { return (status & kStatusLink) != 0; }
+
   std::uint16_t Read(std::uint32_t address, std::uint32_t reg) const
   {
     if (address != kAddress) return 0xFFFF;  // nobody answers
