@@ -109,6 +109,13 @@ void MacModel::ChangePhyLocked(bool link, std::uint16_t control)
   RaiseIfHigh();
 }
 
+void MacModel::WithholdPhyAnswer(bool withheld)
+{
+  InterruptsHeld held;
+  std::lock_guard<std::mutex> lock(mutex_);
+  phy_.answerWithheld = withheld;
+}
+
 void MacModel::RaiseOtherEvents(std::uint32_t bits)
 {
   InterruptsHeld held;
@@ -233,7 +240,9 @@ void MacModel::BeforeRead(std::uint32_t address)
   const std::uint32_t word = address & ~3u;
   if (word == kRegister + kIntStatus) *ChipWord(word) = status_;
   if (word == kRegister + kPhyControl && (*ChipWord(word) & kPhyRead) != 0) {
-    if (phyBusyReads_ > 0) {
+    if (phy_.answerWithheld) {
+      ++phyReadsWithheld_;
+    } else if (phyBusyReads_ > 0) {
       --phyBusyReads_;  // the management frame is still on the bus
     } else {
       *ChipWord(word) = (*ChipWord(word) & ~(kPhyRead | 0xFFFFu)) | phyData_;
