@@ -4,6 +4,13 @@
 // the frame the ring still holds goes out, then new ones as before.
 #include "LayerFixture.h"
 
+#include "EthernetIrq.h"
+#include "MacDma.h"
+#include "TickTimer.h"
+
+#include <chrono>
+#include <thread>
+
 namespace {
 
 constexpr std::uint16_t kLinkDropsControl = 0x2100;  // the control word the PHY keeps while down
@@ -93,6 +100,42 @@ INSTANTIATE_TEST_SUITE_P(Settings, LinkBack,
                          [](const ::testing::TestParamInfo<LinkBackCase> &info) {
                            return std::string(info.param.name);
                          });
+
+// With the MAC's DMA and the interrupt running on their own and the clock
+// ticking: the layer waits its while for the first frame, gives it up and
+// hands the second over; that one goes out when the link is back, without
+// another poll demand.
+TEST_F(Layer, WithTheDmaRunningTheFrameHeldWhileTheLinkWasDownGoesOutWhenItIsBack)
+{
+  OpenPort();
+  const std::vector<std::uint8_t> first = Frame(60, 0xA1), second = Frame(64, 0xB2);
+  const auto waitFor = [](auto condition) {
+    for (int ms = 0; ms < 5000 && !condition(); ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return condition();
+  };
+  bool ownedWhileDown = false, reportedDown = false, reportedBack = false, sentBack = false;
+  {
+    sim::MacDma dma(models->mac);
+    sim::ConnectEthernetIrq(models->mac, ZM740NET_ETHIsr);
+    StartSlowClock();
+    models->mac.SetPhy(false, kLinkDropsControl);
+    reportedDown = waitFor([] { return ZM740Inf.PhyStatus == PHY_STAT_LINK_DOWN; });
+    Transmit(first);
+    Transmit(second);
+    ownedWhileDown = (Word(ethctl_control->tx_cur, ETHCTL_DES_STATUS) & TXD_OWN) != 0 && SuccessPackets == 1;
+    models->mac.SetPhy(true, 0x2100);
+    reportedBack = waitFor([] { return ZM740Inf.PhyStatus == PHY_STAT_100_FULL; });
+    sentBack = waitFor([] { return SuccessPackets == 0; });
+    sim::StopTickTimer();
+    sim::DisconnectEthernetIrq(models->mac);
+  }
+  EXPECT_TRUE(reportedDown);
+  EXPECT_TRUE(ownedWhileDown) << "the second frame left the ring with the link down";
+  EXPECT_TRUE(reportedBack);
+  EXPECT_TRUE(sentBack) << "no transmit-done with the link back";
+  EXPECT_EQ(sent, std::vector<std::vector<std::uint8_t>>{second});
+  EXPECT_EQ(Counters().tx_given_up, 1u);
+}
 
 // The library on the driver: a UDP socket sends to a resolved peer. While the
 // link is down every send returns (each frame given up after the layer's
