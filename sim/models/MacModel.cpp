@@ -109,6 +109,13 @@ void MacModel::ChangePhyLocked(bool link, std::uint16_t control)
   RaiseIfHigh();
 }
 
+void MacModel::WithholdPhyAnswer(bool withheld)
+{
+  InterruptsHeld held;
+  std::lock_guard<std::mutex> lock(mutex_);
+  phy_.answerWithheld = withheld;
+}
+
 void MacModel::RaiseOtherEvents(std::uint32_t bits)
 {
   InterruptsHeld held;
@@ -127,7 +134,7 @@ bool MacModel::Service()
     std::lock_guard<std::mutex> lock(mutex_);
     sent = TransmitOne(frame);
     ReceiveSegments();
-    waiting = !fifo_.empty() || txDemand_;
+    waiting = !fifo_.empty() || (txDemand_ && phy_.LinkUp());
     RaiseIfHigh();
   }
   if (sent && out_ != nullptr) out_(frame.data(), frame.size(), outContext_);
@@ -165,7 +172,8 @@ void MacModel::DiscardWaiting()
 
 bool MacModel::TransmitOne(std::vector<std::uint8_t> &frame)
 {
-  if (!txDemand_ || (control_ & kTxDmaEnable) == 0) return false;
+  // No link, nothing to send on: the frame waits in its descriptor.
+  if (!txDemand_ || (control_ & kTxDmaEnable) == 0 || !phy_.LinkUp()) return false;
   const std::uint32_t descriptor = txNext_;
   if (!InRam(descriptor, kDescSize) || (LoadWord(descriptor + kDescStatus) & kOwnedByMac) == 0) {
     txDemand_ = false;  // the ring is empty: wait for the next poll demand
@@ -182,7 +190,7 @@ bool MacModel::TransmitOne(std::vector<std::uint8_t> &frame)
   StoreWord(descriptor + kDescStatus, 0);
   if (control & kTxIrq) status_ |= kIntTxDone;
   txNext_ = LoadWord(descriptor + kDescNext);
-  return readable && (phy_.status & PhyModel::kStatusLink) != 0;
+  return readable;
 }
 
 void MacModel::ReceiveSegments()
@@ -232,7 +240,9 @@ void MacModel::BeforeRead(std::uint32_t address)
   const std::uint32_t word = address & ~3u;
   if (word == kRegister + kIntStatus) *ChipWord(word) = status_;
   if (word == kRegister + kPhyControl && (*ChipWord(word) & kPhyRead) != 0) {
-    if (phyBusyReads_ > 0) {
+    if (phy_.answerWithheld) {
+      ++phyReadsWithheld_;
+    } else if (phyBusyReads_ > 0) {
       --phyBusyReads_;  // the management frame is still on the bus
     } else {
       *ChipWord(word) = (*ChipWord(word) & ~(kPhyRead | 0xFFFFu)) | phyData_;

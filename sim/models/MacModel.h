@@ -53,8 +53,15 @@ class MacModel final : public SfrDevice {
   // register at `offset`: the interrupt then falls exactly between that read
   // and whatever the driver does with the value.
   void SetPhyAfterRead(std::uint32_t offset, bool link, std::uint16_t control);
+  // While `withheld`, the PHY does not answer: a management read started
+  // then or still under way stays busy (RB_ETH_PHY_READ reads 1) until released.
+  void WithholdPhyAnswer(bool withheld);
+  // Reads of the management register found busy because the PHY withheld its answer.
+  std::uint32_t PhyReadsWithheld() const { return phyReadsWithheld_.load(); }
   // One step of DMA work: at most one transmit frame, then as many receive
-  // segments as owned descriptors take. True while work remains.
+  // segments as owned descriptors take. True while work remains. Without a
+  // link the transmitter takes no frame: the descriptors stay the DMA's and
+  // the poll demand stands until the link is back.
   bool Service();
   bool LineHigh();
   std::size_t FramesWaiting();
@@ -119,6 +126,7 @@ class MacModel final : public SfrDevice {
   std::atomic<std::uint32_t> transmitStops_{0};
   std::atomic<std::uint32_t> framesArrived_{0};
   std::atomic<std::uint32_t> framesLost_{0};
+  std::atomic<std::uint32_t> phyReadsWithheld_{0};
   int phyBusyReads_ = 0;
   std::uint16_t phyData_ = 0;
   PendingPhyChange pendingPhy_ = {};

@@ -17,6 +17,10 @@ struct PhyModel {
 
   std::uint16_t control = kControlSpeed100 | kControlFullDuplex;
   std::uint16_t status = kStatusAbilities | kStatusLink;
+  // A test's PHY that never ends a management frame: the MAC's read stays busy.
+  bool answerWithheld = false;
+
+  bool LinkUp() const { return (status & kStatusLink) != 0; }
 
   std::uint16_t Read(std::uint32_t address, std::uint32_t reg) const
   {

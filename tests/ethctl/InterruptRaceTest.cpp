@@ -38,7 +38,7 @@ struct PhySetting {
   UINT8 code;
 };
 
-// The link stays up: a MAC without link drops what it sends, which is no race.
+// The link stays up: a MAC without link holds what it is handed, which is no race.
 constexpr PhySetting kSettings[] = {{true, 0x2100, PHY_STAT_100_FULL},
                                     {true, 0x0000, PHY_STAT_10_HALF},
                                     {true, 0x2000, PHY_STAT_100_HALF},

@@ -1,6 +1,6 @@
 // The interface layer's frame path over the driver: frames in and out, and
 // the receive descriptor always coming back to the MAC.
-#include "DriverFixture.h"
+#include "LayerFixture.h"
 
 #include "InterruptSignals.h"
 #include "EthernetIrq.h"
@@ -15,54 +15,6 @@
 #include <thread>
 
 namespace {
-
-class Layer : public DriverFixture {
- protected:
-  void OpenPort(std::uint32_t rxBufSize = kRxBufSize, UINT8 txEntries = 4)
-  {
-    TxQueueEntries = txEntries;
-    ZM740Cfg.RxBufSize = rxBufSize;
-    port = ZM740NetifEthctlPort();
-    port->open();
-  }
-
-  void Arrive(std::size_t length, std::uint32_t statusBits = 0, std::uint8_t first = 0)
-  {
-    std::vector<std::uint8_t> frame(length);
-    std::iota(frame.begin(), frame.end(), first);
-    Arrive(frame, statusBits);
-  }
-
-  void Arrive(const std::vector<std::uint8_t> &frame, std::uint32_t statusBits = 0)
-  {
-    models->mac.Receive(frame.data(), frame.size(), statusBits);
-    models->mac.Service();
-    if (models->mac.LineHigh()) ethctl_isr(0);
-  }
-
-  // Lets the MAC send whatever the driver handed it.
-  void Drain()
-  {
-    while (models->mac.Service()) {}
-    if (models->mac.LineHigh()) ethctl_isr(0);
-  }
-
-  std::vector<std::uint8_t> Take()
-  {
-    UINT32 length = 0;
-    const UINT8 *frame = port->receive(&length);
-    if (frame == nullptr) return {};
-    std::vector<std::uint8_t> bytes(frame, frame + length);
-    port->release();
-    return bytes;
-  }
-
-  bool MacOwnsTheReceiveDescriptor() const { return (Word(RxDescriptor(), ETHCTL_DES_STATUS) & RXD_OWN) != 0; }
-
-  void Transmit(const std::vector<std::uint8_t> &frame) { TransmitChain(port, frame); }
-
-  const ZM740MacPort *port = nullptr;
-};
 
 TEST_F(Layer, TheHandlerQueuesTheFrameAndGivesTheDescriptorBackBeforeItReturns)
 {
@@ -102,34 +54,6 @@ TEST_F(Layer, AFullQueueDropsAndCountsTheFrameAndReceptionGoesOn)
   ASSERT_EQ(next.size(), 64u);
   EXPECT_EQ(next[0], 200);
   EXPECT_EQ(Counters().rx_queue_full, kExtra);
-}
-
-// ARP over Ethernet for IPv4, as sent or answered on the wire.
-std::vector<std::uint8_t> Arp(std::uint16_t operation, const std::uint8_t *senderMac, const std::uint8_t *senderIp,
-                              const std::uint8_t *targetMac, const std::uint8_t *targetIp)
-{
-  static const std::uint8_t kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  static const std::uint8_t kHead[6] = {0x00, 0x01, 0x08, 0x00, 6, 4};
-  std::vector<std::uint8_t> frame;
-  const std::uint8_t *destination = operation == 1 ? kBroadcast : targetMac;
-  frame.insert(frame.end(), destination, destination + 6);
-  frame.insert(frame.end(), senderMac, senderMac + 6);
-  frame.push_back(0x08);
-  frame.push_back(0x06);
-  frame.insert(frame.end(), kHead, kHead + 6);
-  frame.push_back(static_cast<std::uint8_t>(operation >> 8));
-  frame.push_back(static_cast<std::uint8_t>(operation));
-  frame.insert(frame.end(), senderMac, senderMac + 6);
-  frame.insert(frame.end(), senderIp, senderIp + 4);
-  frame.insert(frame.end(), targetMac, targetMac + 6);
-  frame.insert(frame.end(), targetIp, targetIp + 4);
-  return frame;
-}
-
-// A frame without whatever padding it got on the way.
-std::vector<std::uint8_t> Head(const std::vector<std::uint8_t> &frame, std::size_t length)
-{
-  return {frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(std::min(length, frame.size()))};
 }
 
 TEST_F(Layer, InitAloneOpensTheMacAndFramesPassBothWays)

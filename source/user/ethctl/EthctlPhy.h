@@ -1,5 +1,6 @@
 /* The PHY behind the MAC's management register: the MAC mode its clause 22
- * control register (Mii.h) calls for. */
+ * control register (Mii.h) calls for. Reading that register (phyread16,
+ * ethctl.h) waits for the PHY's answer without limit. */
 #ifndef ETHCTLPHY_H
 #define ETHCTLPHY_H
 

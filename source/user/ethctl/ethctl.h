@@ -83,6 +83,9 @@ void ethctl_open_control(UINT32 mac_ctrl, UINT32 dma_cfg, UINT32 rx_buf_size, UI
                          ETHCTL_RX_HANDLER rx_handler);
 void alloc_txdes(void);
 void alloc_rxdes(void);
+/* Register `reg` of the PHY at phy_addr. It spins on RB_ETH_PHY_READ until
+ * the management read ends, with no limit: a PHY that never answers hangs it
+ * and its callers (GetPHYStatus, ethctl_open, ethctl_isr on a PHY change). */
 UINT16 phyread16(UINT32 reg);
 
 /* Gives the receive descriptor at rx_cur back to the MAC's DMA (its status
