@@ -3,8 +3,8 @@
 # does), the public headers, lwIP's options folder the libraries were built
 # with (lwip-port/: lwipopts.h, arch/cc.h, the interface layer's options and
 # hooks, exactly the folder lwIP's own users see), and the chip's start-up,
-# linker script, system calls, board support and the network record's reader
-# and writer to copy and adapt.
+# linker script, system calls, board support with the board's registers and
+# the network record's reader and writer to copy and adapt.
 include(GNUInstallDirs)
 install(TARGETS zm740sock zm740netif zm740netif_ethctl zm740netif_dma_ram ethctl zm740debug lwip
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -31,6 +31,7 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/firmware/chip/Syscalls.cpp
   ${CMAKE_SOURCE_DIR}/firmware/chip/BoardSupport.h
   ${CMAKE_SOURCE_DIR}/firmware/chip/BoardSupport.cpp
+  ${CMAKE_SOURCE_DIR}/firmware/chip/BoardRegisters.h
   ${CMAKE_SOURCE_DIR}/firmware/chip/NetConfig.h
   ${CMAKE_SOURCE_DIR}/firmware/chip/NetConfig.cpp
   ${CMAKE_SOURCE_DIR}/firmware/chip/IsnSecretRecord.h
