@@ -25,6 +25,7 @@ get_target_property(lwip_port lwip ZM740_LWIP_PORT_DIR)
 install(DIRECTORY ${lwip_port}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES
   ${CMAKE_SOURCE_DIR}/firmware/chip/Startup.S
+  ${CMAKE_SOURCE_DIR}/firmware/chip/StackMap.h
   ${CMAKE_SOURCE_DIR}/firmware/chip/zm740-chip.ld
   ${CMAKE_SOURCE_DIR}/firmware/chip/zm740-sections.ld
   ${CMAKE_SOURCE_DIR}/firmware/chip/zm740-slots.ld

@@ -89,6 +89,7 @@ SECTIONS
 
   .stacks (NOLOAD) : ALIGN(8)
   {
+    __stacks_start = .;
     . += UND_STACK_BYTES;
     __und_stack_top = .;
     . += ABT_STACK_BYTES;
@@ -100,7 +101,9 @@ SECTIONS
     __svc_stack_limit = .;
   } > RAM
 
-  __svc_stack_top = ORIGIN(RAM) + LENGTH(RAM);
+  /* The stack map (StackMap.h; its size from Startup.S) ends RAM. */
+  __stack_map = ORIGIN(RAM) + LENGTH(RAM) - __stack_map_bytes;
+  __svc_stack_top = __stack_map;
 }
 
 ASSERT(__svc_stack_top - __svc_stack_limit >= SVC_STACK_MIN_BYTES, "RAM left for the main stack is below SVC_STACK_MIN_BYTES")
