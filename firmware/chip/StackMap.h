@@ -9,7 +9,7 @@
 
 #define STACK_PAINT     0xA5A5A5A5
 #define STACK_MAP_MAGIC 0x4B415453 /* "STAK" in memory */
-#define STACK_MAP_BYTES 32         /* 7 words used; 8 keep the SVC stack's top 8-byte aligned */
+#define STACK_MAP_BYTES 32 /* 7 words used; 8 keep the SVC stack's top 8-byte aligned */
 
 /* The map's words: the magic, the lowest stack's limit, then each stack's
  * top, lowest first: every stack's top is the next one's limit. */
