@@ -3,8 +3,8 @@
 # does), the public headers, lwIP's options folder the libraries were built
 # with (lwip-port/: lwipopts.h, arch/cc.h, the interface layer's options and
 # hooks, exactly the folder lwIP's own users see), and the chip's start-up,
-# linker script, system calls, board support and the network record's reader
-# and writer to copy and adapt.
+# linker script, system calls, board support with the board's registers and
+# the network record's reader and writer to copy and adapt.
 include(GNUInstallDirs)
 install(TARGETS zm740sock zm740netif zm740netif_ethctl zm740netif_dma_ram ethctl zm740debug lwip
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
@@ -25,12 +25,14 @@ get_target_property(lwip_port lwip ZM740_LWIP_PORT_DIR)
 install(DIRECTORY ${lwip_port}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES
   ${CMAKE_SOURCE_DIR}/firmware/chip/Startup.S
+  ${CMAKE_SOURCE_DIR}/firmware/chip/StackMap.h
   ${CMAKE_SOURCE_DIR}/firmware/chip/zm740-chip.ld
   ${CMAKE_SOURCE_DIR}/firmware/chip/zm740-sections.ld
   ${CMAKE_SOURCE_DIR}/firmware/chip/zm740-slots.ld
   ${CMAKE_SOURCE_DIR}/firmware/chip/Syscalls.cpp
   ${CMAKE_SOURCE_DIR}/firmware/chip/BoardSupport.h
   ${CMAKE_SOURCE_DIR}/firmware/chip/BoardSupport.cpp
+  ${CMAKE_SOURCE_DIR}/firmware/chip/BoardRegisters.h
   ${CMAKE_SOURCE_DIR}/firmware/chip/NetConfig.h
   ${CMAKE_SOURCE_DIR}/firmware/chip/NetConfig.cpp
   ${CMAKE_SOURCE_DIR}/firmware/chip/IsnSecretRecord.h

@@ -1,6 +1,7 @@
 /* Board support of the development board: IRQ = Ethernet, FIQ = 1 ms tick. */
 #include "BoardSupport.h"
 
+#include "BoardRegisters.h"
 #include "zm740sock/zm740sock.h"
 
 #include <stdint.h>
@@ -51,5 +52,6 @@ extern "C" void BoardIrqHandler(void)
 
 extern "C" void BoardFiqHandler(void)
 {
+  R32_TICK_STATUS = RB_TICK_PENDING;  // drops the FIQ line
   ZM740NET_TimeIsr(kMsPerTick);
 }

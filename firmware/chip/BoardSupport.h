@@ -1,9 +1,17 @@
 /* Board support: the one place that knows how the board's interrupts are
  * wired and how the core waits. This board: IRQ is the MAC's Ethernet line
- * (level, held while the MAC has an enabled event pending), FIQ a 1 ms tick;
- * no interrupt controller sits between them and the core. A board wired
- * otherwise (a timer to program, a controller to acknowledge) replaces
- * BoardSupport.cpp and keeps these calls. Valid as C and C++. */
+ * (level, held while the MAC has an enabled event pending), FIQ the board's
+ * tick (BoardRegisters.h); no interrupt controller sits between them and the
+ * core. A board wired otherwise (a timer to program, a controller to
+ * acknowledge) replaces BoardSupport.cpp and keeps these calls. Valid as C
+ * and C++.
+ *
+ * The chip has no timer of its own: the tick is the board's. A port must
+ * supply a periodic 1 ms interrupt on FIQ, a level its handler acknowledges
+ * at the source (here: RB_TICK_PENDING written to R32_TICK_STATUS). A handler
+ * that does not acknowledge returns into FIQ at once, for ever: the main
+ * loop never runs again. lwIP's timers and the MAC driver's transmit waits
+ * count on the 1 ms; a slower tick stretches every timeout alike. */
 #ifndef BOARDSUPPORT_H
 #define BOARDSUPPORT_H
 
@@ -34,8 +42,8 @@ void BoardHalt(void);
 void BoardIrqHandler(void);
 
 /* Called by the start-up code's FIQ entry in FIQ mode, IRQ and FIQ masked:
- * counts one millisecond, whatever number of ticks elapsed since the last.
- * Interrupt only. */
+ * acknowledges the tick and counts one millisecond, whatever number of
+ * periods ended since the last. Interrupt only. */
 void BoardFiqHandler(void);
 
 #ifdef __cplusplus

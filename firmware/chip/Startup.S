@@ -1,8 +1,17 @@
 /* Vectors and start-up of the chip, in ARM state. The stacks, .data, .bss and
  * .init_array come from the linker script (zm740-chip.ld). */
 
+#include "StackMap.h"
+
         .syntax unified
         .arm
+
+/* The stack map's size, for the linker script that puts it at the top of RAM. */
+        .global __stack_map_bytes
+        .set __stack_map_bytes, STACK_MAP_BYTES
+        .if STACK_MAP_BYTES < 4 * (STACK_MAP_TOP_WORD(STACK_SVC) + 1)
+        .error "the stack map does not hold its words"
+        .endif
 
 /* CPSR mode field and interrupt masks. */
 #define MODE_FIQ 0x11
@@ -53,6 +62,23 @@ ResetEntry:
         ldr sp, =__irq_stack_top
         msr cpsr_c, #(MODE_SVC | CPSR_I | CPSR_F)
         ldr sp, =__svc_stack_top
+
+        /* Every stack painted, before anything is pushed, and their bounds in
+         * the map above them (StackMap.h), in the map's order. */
+        ldr r0, =__stacks_start
+        ldr r1, =__stack_map
+        ldr r2, =STACK_PAINT
+5:      cmp r0, r1
+        strlo r2, [r0], #4
+        blo 5b
+        ldr r2, =STACK_MAP_MAGIC
+        ldr r3, =__stacks_start
+        ldr r4, =__und_stack_top
+        ldr r5, =__abt_stack_top
+        ldr r6, =__fiq_stack_top
+        ldr r7, =__irq_stack_top
+        ldr r8, =__svc_stack_top
+        stmia r1, {r2-r8}
 
         /* .data from its load image in flash; both ends are word aligned. */
         ldr r0, =__data_load

@@ -4,13 +4,21 @@
  * FLASH; .data, .bss, the C library's small heap and the stacks of the five
  * modes in RAM. */
 
-/* Bytes per stack, 8-byte multiples. IRQ runs the Ethernet handler (64
- * bytes deep for a PHY change), FIQ the tick (32 bytes); abort and undefined
- * only stop. SVC runs main and everything it calls (lwIP, printf): it takes
- * the RAM left at the top, at least SVC_STACK_MIN_BYTES. The sample firmware
- * leaves about 3 KiB of RAM for all of this (firmware/sample/SamplePlan.h). */
-IRQ_STACK_BYTES = 384;
-FIQ_STACK_BYTES = 128;
+/* Bytes per stack, 8-byte multiples. Deepest use of the sample measured on
+ * the emulated chip under the image-mode network cases (bench/bench_stacks.sh:
+ * echo, many connections, send, UDP, a PHY change, a SYN flood, churn):
+ * IRQ, the Ethernet handler, 152 bytes; FIQ, the tick, 32 (the entry's six
+ * words and the handler's two); abort and undefined only stop: 0. IRQ and
+ * FIQ get at least twice their deepest, rounded up to 64 bytes: the cases
+ * miss some of the handler's paths (a bus error, a lost frame) and another
+ * compiler's inlining moves frames. SVC runs main and everything it calls
+ * (lwIP, printf), 976 bytes deep (UDP echo): it takes the RAM left below
+ * the stack map at the top (StackMap.h), at least SVC_STACK_MIN_BYTES, half
+ * as much again, for main's paths the cases miss (a printf from deep in a
+ * callback). The sample firmware leaves about 3 KiB of RAM for all of this
+ * (firmware/sample/SamplePlan.h). */
+IRQ_STACK_BYTES = 320;
+FIQ_STACK_BYTES = 64;
 ABT_STACK_BYTES = 16;
 UND_STACK_BYTES = 16;
 SVC_STACK_MIN_BYTES = 1536;
@@ -89,6 +97,7 @@ SECTIONS
 
   .stacks (NOLOAD) : ALIGN(8)
   {
+    __stacks_start = .;
     . += UND_STACK_BYTES;
     __und_stack_top = .;
     . += ABT_STACK_BYTES;
@@ -100,7 +109,9 @@ SECTIONS
     __svc_stack_limit = .;
   } > RAM
 
-  __svc_stack_top = ORIGIN(RAM) + LENGTH(RAM);
+  /* The stack map (StackMap.h; its size from Startup.S) ends RAM. */
+  __stack_map = ORIGIN(RAM) + LENGTH(RAM) - __stack_map_bytes;
+  __svc_stack_top = __stack_map;
 }
 
 ASSERT(__svc_stack_top - __svc_stack_limit >= SVC_STACK_MIN_BYTES, "RAM left for the main stack is below SVC_STACK_MIN_BYTES")

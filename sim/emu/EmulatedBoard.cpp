@@ -4,6 +4,7 @@
 #include "Emulator.h"
 #include "FlashImage.h"
 #include "HostWiring.h"
+#include "StackUse.h"
 
 #include <atomic>
 #include <chrono>
@@ -109,6 +110,8 @@ int RunEmulatedBoard(const EmulatedBoardSettings &settings)
   const double instructions = static_cast<double>(chip.Instructions());
   std::fprintf(stderr, "zm740-board: %.0f instructions emulated in %.3f s: %.2f M/s\n", instructions, took.count(),
                took.count() > 0 ? instructions / took.count() / 1e6 : 0.0);
+  const std::vector<StackUse> stacks = ReadStackUse();
+  if (!stacks.empty()) std::fprintf(stderr, "zm740-board: deepest stack use: %s\n", DescribeStackUse(stacks).c_str());
   host.ReportFrames();
   if (outcome.kind == RunOutcome::kHalted)
     std::fprintf(stderr, "zm740-board: the chip halted: %s\n", outcome.message.c_str());

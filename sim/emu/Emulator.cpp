@@ -14,11 +14,13 @@ namespace {
 // No 32-bit PC equals it: the run never ends by address.
 constexpr std::uint64_t kNoEndAddress = 1ull << 32;
 constexpr std::uint32_t kResetVector = 0x00000000;
+static_assert(kRegisterSize == RegisterBus::kWindowSize && kBoardSize == RegisterBus::kWindowSize,
+              "the register block and the board's window are each one bus of 16 pages");
 
 }  // namespace
 
 Emulator::Emulator(const std::vector<std::uint8_t> &flash, sim::DeviceModels &models)
-    : models_(models), scheduler_(events_, tick_, EthernetLine, &models)
+    : models_(models), tick_(models.tick), scheduler_(events_, tick_, EthernetLine, &models)
 {
   error_ = Setup(flash);
 }
@@ -41,20 +43,24 @@ std::string Emulator::Setup(const std::vector<std::uint8_t> &flash)
   std::memcpy(flash_, flash.data(), kFlashSize);
   auto *ram = const_cast<std::uint8_t *>(sim::ChipBytes(kRamBase));
   auto *registers = const_cast<std::uint8_t *>(sim::ChipBytes(kRegisterBase));
+  auto *boardRegisters = const_cast<std::uint8_t *>(sim::ChipBytes(kBoardBase));
   std::memset(ram, 0, kRamSize);
   std::memset(registers, 0, kRegisterSize);
+  std::memset(boardRegisters, 0, kBoardSize);
 
   if (uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc_) != UC_ERR_OK) {
     uc_ = nullptr;
     return "Unicorn cannot open an ARM core";
   }
-  for (const sim::RegisterPage &page : models_.Pages()) bus_.Attach(page.address, page.device);
+  for (const sim::RegisterPage &page : models_.Pages())
+    (bus_.Covers(page.address) ? bus_ : boardBus_).Attach(page.address, page.device);
   uc_err err = uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_946);
   // Flash is read-only to the core: a store there is a fault. RAM is the
   // host mapping the MAC's DMA thread writes directly.
   if (err == UC_ERR_OK) err = uc_mem_map_ptr(uc_, kFlashBase, kFlashSize, UC_PROT_READ | UC_PROT_EXEC, flash_);
   if (err == UC_ERR_OK) err = uc_mem_map_ptr(uc_, kRamBase, kRamSize, UC_PROT_ALL, ram);
   if (err == UC_ERR_OK) err = bus_.Map(uc_);
+  if (err == UC_ERR_OK) err = boardBus_.Map(uc_);
   if (err == UC_ERR_OK) err = scheduler_.Install(uc_);
   // The hooks come before any code is translated, so every block gets them
   // (a flush of the translation cache would clear Unicorn's whole 1 GiB code buffer).

@@ -1,9 +1,11 @@
 // The emulated chip: an ARM946 core on Unicorn running a flash image, with
 // RAM and the register block shared with the virtual board's device models
-// (sim/models/DeviceModels), the MAC's line on IRQ and the wall-clock tick on FIQ. Every
-// uc_* call happens on the thread that calls Run.
+// (sim/models/DeviceModels), the MAC's line on IRQ and the board's tick,
+// kept to wall-clock time, on FIQ. Every uc_* call happens on the thread
+// that calls Run.
 #pragma once
 
+#include "ChipMap.h"
 #include "DeviceModels.h"
 #include "Events.h"
 #include "FaultReport.h"
@@ -55,7 +57,8 @@ class Emulator {
   sim::DeviceModels &models_;
   uc_engine *uc_ = nullptr;
   void *flash_ = nullptr;
-  RegisterBus bus_;
+  RegisterBus bus_{kRegisterBase};
+  RegisterBus boardBus_{kBoardBase};
   Events events_;
   WallTick tick_;
   Scheduler scheduler_;

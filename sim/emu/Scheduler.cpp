@@ -75,7 +75,6 @@ bool Scheduler::Divert(uc_engine *uc, std::uint32_t address)
   }
   const std::uint32_t cpsr = ReadCpsr(uc);
   if (tick_.Requested() && (cpsr & kCpsrFiqMasked) == 0) {
-    tick_.Taken();
     EnterException(uc, Exception::kFiq, address);
     return true;
   }

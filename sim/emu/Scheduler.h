@@ -1,7 +1,8 @@
 // The emulator thread's scheduler, run by Unicorn before every translated
 // block: counts instructions (the virtual time between looks at the wall
-// clock), raises the 1 ms tick, enters a pending FIQ or IRQ the core has
-// unmasked, and ends the run on request or at an instruction limit.
+// clock), ends the tick's periods, enters FIQ or IRQ while its line is high
+// and the core has it unmasked, and ends the run on request or at an
+// instruction limit.
 #pragma once
 
 #include "Events.h"

@@ -1,8 +1,10 @@
-// The FIQ's 1 ms tick of wall-clock time: one request however many
-// milliseconds passed since the last look, cleared when the FIQ is taken.
+// The board's tick (sim/models/TickModel) kept to wall-clock time: its 1 ms
+// periods end as the wall's milliseconds pass; however many passed since
+// the last look, the model sees one.
 #pragma once
 
 #include "Events.h"
+#include "TickModel.h"
 
 namespace emu {
 
@@ -11,26 +13,29 @@ class WallTick {
   using Clock = Events::Clock;
   static constexpr Clock::duration kPeriod = std::chrono::milliseconds(1);
 
+  explicit WallTick(sim::TickModel &model) : model_(model) {}
+
+  // The timer from reset.
   void Start()
   {
+    model_.Reset();
     due_ = Clock::now() + kPeriod;
-    requested_ = false;
   }
-  // Raises the request when the tick is due.
+  // Ends a period when one is due.
   void Look(Clock::time_point now)
   {
     if (now < due_) return;
-    requested_ = true;
+    model_.PeriodEnded();
     due_ += kPeriod;
-    if (due_ <= now) due_ = now + kPeriod;  // late: the missed ticks count as one
+    if (due_ <= now) due_ = now + kPeriod;  // late: the missed periods count as one
   }
-  bool Requested() const { return requested_; }
-  void Taken() { requested_ = false; }
+  // The FIQ line: high until the firmware acknowledges the tick.
+  bool Requested() const { return model_.LineHigh(); }
   Clock::time_point Due() const { return due_; }
 
  private:
+  sim::TickModel &model_;
   Clock::time_point due_;
-  bool requested_ = false;
 };
 
 }  // namespace emu

@@ -1,6 +1,6 @@
 // The chip's device models on their register pages: the plain port
-// registers, the Ethernet MAC (with its PHY) and UART1, and the log of the
-// register writes they share. One set per process; a runner puts them behind
+// registers, the Ethernet MAC (with its PHY) and UART1, the board's tick on
+// the external bus, and the log of the register writes they share. One set per process; a runner puts them behind
 // the register trap (sim/native) or the emulated core's bus (sim/emu).
 #pragma once
 
@@ -8,6 +8,7 @@
 #include "PlainRegisters.h"
 #include "RegisterLog.h"
 #include "SfrDevice.h"
+#include "TickModel.h"
 #include "UartModel.h"
 
 #include <array>
@@ -15,7 +16,8 @@
 
 namespace sim {
 
-// A model and the 4 KiB page of the register block it owns.
+// A model and the 4 KiB page it owns: of the register block, or of the
+// board's window on the external bus.
 struct RegisterPage {
   std::uint32_t address;
   SfrDevice *device;
@@ -26,10 +28,11 @@ struct DeviceModels {
   PlainRegisters ports{log};
   MacModel mac{log};
   UartModel uart{log};
+  TickModel tick{log};
 
   // Each model on its page, where the chip's map puts the device: what the
   // trap or the bus attaches.
-  std::array<RegisterPage, 3> Pages();
+  std::array<RegisterPage, 4> Pages();
 };
 
 }  // namespace sim

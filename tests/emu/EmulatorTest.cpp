@@ -144,6 +144,40 @@ TEST_F(EmulatorTest, WaitWithBothInterruptsMaskedHaltsTheChip)
   EXPECT_EQ(chip->Instructions(), 2u);
 }
 
+// tick.S: a pass of its main loop, its FIQ without the acknowledgement, and
+// the FIQs after which it halts.
+constexpr std::uint64_t kTickPassInstructions = 6;
+constexpr std::uint64_t kUnackedFiqInstructions = 5;
+constexpr std::uint32_t kTicksToHalt = 3;
+
+TEST_F(EmulatorTest, AcknowledgedTickLetsTheMainLoopRun)
+{
+  auto chip = Load("tick_acked");
+  const emu::RunOutcome outcome = chip->Run();
+  EXPECT_EQ(outcome.kind, emu::RunOutcome::kHalted) << outcome.message;
+  // The halt masks FIQ one pass after the third: a fourth tick may just fall in between.
+  EXPECT_GE(Counter(kFiqs), kTicksToHalt);
+  EXPECT_LE(Counter(kFiqs), kTicksToHalt + 1);
+  // Three milliseconds of the main loop: the FIQs took a few instructions each.
+  EXPECT_GT(Counter(kPasses) * kTickPassInstructions, chip->Instructions() * 9 / 10);
+}
+
+TEST_F(EmulatorTest, UnacknowledgedTickHoldsFiqForEver)
+{
+  constexpr std::uint64_t kLimit = 5000000;
+  auto chip = Load("tick_not_acked");
+  chip->LimitInstructions(kLimit);
+  const auto start = Clock::now();
+  const emu::RunOutcome outcome = chip->Run();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  // The main loop never saw its three ticks: FIQ came back each time it returned.
+  EXPECT_EQ(outcome.kind, emu::RunOutcome::kAtLimit) << outcome.message;
+  EXPECT_GT(Counter(kFiqs), std::uint32_t(ms + 2)) << "more FIQs than the run had ticks";
+  // After the first tick every instruction was the FIQ's (a few of start-up aside).
+  EXPECT_LE(chip->Instructions(),
+            Counter(kPasses) * kTickPassInstructions + Counter(kFiqs) * kUnackedFiqInstructions + 16);
+}
+
 TEST_F(EmulatorTest, FaultsStopTheChipWithWhereAndWhat)
 {
   const struct {
@@ -153,7 +187,7 @@ TEST_F(EmulatorTest, FaultsStopTheChipWithWhereAndWhat)
   } cases[] = {
       {"fault_undefined", "undefined instruction", "PC 0x00000100, mode SVC, Thumb"},
       {"fault_read_outside", "read outside the memory map at 0x00300000, 4 bytes", "PC 0x00000100, mode SVC, Thumb"},
-      {"fault_write_outside", "write outside the memory map at 0x00C00000, 4 bytes", "PC 0x00000100, mode SVC, Thumb"},
+      {"fault_write_outside", "write outside the memory map at 0x00600000, 4 bytes", "PC 0x00000100, mode SVC, Thumb"},
       {"fault_write_flash", "write to flash at 0x00001000", "PC 0x00000100, mode SVC, Thumb"},
       {"fault_fetch_outside", "instruction fetch outside the memory map at 0x00200000",
        "PC 0x00200000, mode SVC, Thumb"},

@@ -6,6 +6,8 @@
 #define UART1_THR     0x0040D800
 #define UART1_LSR     0x0040D805
 #define LSR_THR_EMPTY 0x20
+#define TICK_STATUS   0x00C00000   /* the board's tick: write TICK_PENDING to acknowledge */
+#define TICK_PENDING  0x01
 #define MODE_FIQ      0x11
 #define MODE_IRQ      0x12
 #define MODE_SVC      0x13

@@ -10,7 +10,7 @@ setup:
 #if defined(FAULT_READ_OUTSIDE)
         ldr r0, =0x00300000
 #elif defined(FAULT_WRITE_OUTSIDE)
-        ldr r0, =0x00C00000
+        ldr r0, =0x00600000
 #elif defined(FAULT_WRITE_FLASH)
         ldr r0, =0x00001000
 #elif defined(FAULT_FETCH_OUTSIDE)

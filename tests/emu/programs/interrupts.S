@@ -29,6 +29,9 @@ fiq:    ldr r8, =RAM_BASE @ 0x1C: banked r8-r12 only
         mov r10, #0
         mov r11, #0
         mov r12, #0
+        ldr r8, =TICK_STATUS
+        mov r9, #TICK_PENDING
+        str r9, [r8]      @ acknowledges
         movs r9, #0       @ flags too
         subs pc, lr, #4
 
