@@ -21,10 +21,13 @@ if ! [ -f "$deps/download/$orig" ]; then
   | sed 's/^Types:.*/Types: deb-src/' > "$apt_dir/sources.list.d/lwip-src.sources"
   apt_opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
           -o "Dir::State::Lists=$apt_dir/lists" -o APT::Sandbox::User=root)
+  echo "kit: lwIP $version: reading Debian's source index (apt-get update, in build/deps/apt)" >&2
   apt-get "${apt_opts[@]}" update -qq >/dev/null
+  echo "kit: lwIP $version: downloading its source package" >&2
   (cd "$deps/download" && apt-get "${apt_opts[@]}" source --download-only -qq lwip >/dev/null)
 fi
 
+echo "kit: lwIP $version: checking and unpacking $orig" >&2
 echo "$sha256  $deps/download/$orig" | sha256sum --check --quiet
 rm -rf "$dest.tmp" && mkdir -p "$dest.tmp"
 tar -xJf "$deps/download/$orig" -C "$dest.tmp" --strip-components=1

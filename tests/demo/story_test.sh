@@ -2,19 +2,25 @@
 # ./kit demo's story (demo/story.sh) on the builds given, what it printed
 # checked: upgen verifies the image, imgmerge merges the flash, the chip boots
 # it and answers ping and both echoes, and UART1 starts with the IAP stub
-# starting the sealed application.
-# usage: story_test.sh HOST_BUILD ARM_BUILD
+# starting the sealed application. It runs on what ./kit demo alone sets up
+# and builds: a PATH of the demo's packages' programs (with what they depend
+# on and Debian's essential ones) and the zm740-demo targets' products.
+# usage: story_test.sh HOST_BUILD ARM_BUILD NINJA
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../net/segment.sh
 . "$here/../net/segment.sh"
-host=$1 arm_bin=$2/bin
+host=$1 arm_bin=$2/bin ninja=$3
 [ -f "$arm_bin/zm740-app.bin" ] || skip "no chip images in $arm_bin (./kit build arm)"
 
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+packages=$("$here/../../kit" packages demo)
+# shellcheck disable=SC2086
+python3 "$here/demo_only.py" "$ninja" "$host" "$2" "$work" $packages || fail "the demo's programs could not be laid out"
+out=$work/story.out
 status=0
-timeout 240 bash "$here/../../demo/story.sh" "$host" "$2" >"$out" 2>&1 || status=$?
+PATH=$work/path timeout 240 bash "$here/../../demo/story.sh" "$work/host" "$work/arm" >"$out" 2>&1 || status=$?
 cat "$out"
 [ $status = 0 ] || fail "the demo ended with status $status"
 not_run=$(sed -n 's/^not run: //p' "$out")
@@ -32,7 +38,7 @@ said "TCP receive, counted" '^  receive: [0-9.]+ instructions per payload byte, 
 said "TCP send, counted" '^  send: [0-9.]+ instructions per payload byte, [0-9.]+ MB/s$'
 
 uart=$(sed -n 's/^UART1| //p' "$out")
-expected="IAP: 0x00010000: sealed, $(stat -c %s "$arm_bin/zm740-app.bin") bytes: starting it
+expected="IAP: 0x00010000: sealed, $(stat -L -c %s "$work/arm/bin/zm740-app.bin") bytes: starting it
 network settings: configuration record
 TCP sequence numbers: keyed by the record's secret
 sample: $board_ip up, ping answered"

@@ -196,7 +196,7 @@ TEST_F(UpgenCliTest, OutputOptionWritesExactlyThatFile)
   const Outcome run = Upgen("--major=2 --minor=5 -o " + image.string() + " -- " + hex.string());
   ASSERT_EQ(run.exit, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "开始转换文件...\n转换文件成功，新文件名为原文件名+“.bin”后缀!\n" + image.string() +
+  EXPECT_EQ(run.out, "开始转换文件...\n转换文件成功，新文件名为“" + image.string() + "”!\n" + image.string() +
                          ": version 2.5, 4 image bytes, checksum 0x0000000A\n");
   EXPECT_EQ(ReadBytes(image), ExpectedImage({1, 2, 3, 4}, 0, 2, 5));
   EXPECT_FALSE(fs::exists(hex.string() + ".bin"));

@@ -171,17 +171,35 @@ TEST(UpgenCommand, AnAbsentInputIsNotCreated)
   EXPECT_EQ(files.FileCount(), 0u);
 }
 
-TEST(UpgenCommand, ConvertsThroughTheGivenFileLayer)
+struct NamingRow {
+  std::string arguments;
+  std::string written;  // the upgrade image's path
+  std::string success;  // the success line
+};
+
+// Without -o the dialog's line is true (its input's name plus ".bin"); with
+// it the line names the file written.
+TEST(UpgenCommand, ConvertsThroughTheGivenFileLayerAndSaysWhatItWrote)
 {
-  MemoryFileSystem files;
-  files.Put("app.hex", kHex);
-  const CapturedRun run =
-      RunCaptured([&](int argc, char **argv) { return RunUpgen(files, argc, argv); }, "upgen", "app.hex");
-  EXPECT_EQ(run.exit, 0) << run.err;
-  EXPECT_EQ(run.out, kStarted + "转换文件成功，新文件名为原文件名+“.bin”后缀!\n" +
-                         "app.hex.bin: version 1.0, 4 image bytes, checksum 0x0000000A\n");
-  const MemoryFileSystem::Bytes &image = files.Contents("app.hex.bin");
-  EXPECT_EQ(std::string(image.begin(), image.end()), kImage);
+  const NamingRow rows[] = {
+      {"app.hex", "app.hex.bin", "转换文件成功，新文件名为原文件名+“.bin”后缀!"},
+      {"-o fw.img app.hex", "fw.img", "转换文件成功，新文件名为“fw.img”!"},
+      {"--output=app.hex.upg app.hex", "app.hex.upg", "转换文件成功，新文件名为“app.hex.upg”!"},
+  };
+  for (const NamingRow &row : rows) {
+    MemoryFileSystem files;
+    files.Put("app.hex", kHex);
+    const CapturedRun run =
+        RunCaptured([&](int argc, char **argv) { return RunUpgen(files, argc, argv); }, "upgen", row.arguments);
+    EXPECT_EQ(run.exit, 0) << row.arguments << ": " << run.err;
+    EXPECT_EQ(run.out,
+              kStarted + row.success + "\n" + row.written + ": version 1.0, 4 image bytes, checksum 0x0000000A\n")
+        << row.arguments;
+    EXPECT_EQ(files.FileCount(), 2u) << row.arguments << ": the input and the image, nothing else";
+    ASSERT_TRUE(files.Exists(row.written)) << row.arguments;
+    const MemoryFileSystem::Bytes &image = files.Contents(row.written);
+    EXPECT_EQ(std::string(image.begin(), image.end()), kImage) << row.arguments;
+  }
 }
 
 }  // namespace

@@ -41,6 +41,14 @@ bool ParseDigit(const char *text, uint8_t &digit)
   return true;
 }
 
+// The dialog's success line says the image is named after its input plus
+// ".bin"; given -o, the line names the file written instead, in its words.
+std::string SuccessLine(const std::string &output, const std::string &written)
+{
+  if (output.empty()) return upgen_status::kConverted;
+  return "转换文件成功，新文件名为“" + written + "”!";
+}
+
 int Convert(FileSystem &files, const std::string &path, const std::string &output, uint8_t major, uint8_t minor)
 {
   // The dialog would create an empty file under a mistyped name; a pipeline
@@ -62,7 +70,7 @@ int Convert(FileSystem &files, const std::string &path, const std::string &outpu
       ErrorLine(WithReason(detail.outputPath + ": cannot write the upgrade image", detail.output));
     return kExitFailed;
   }
-  std::printf("%s\n", ConvertStatusText(status));
+  std::printf("%s\n", SuccessLine(output, detail.outputPath).c_str());
   std::printf("%s: version %u.%u, %u image bytes, checksum 0x%08X\n", detail.outputPath.c_str(), major, minor,
               detail.header.length, detail.header.checksum);
   return kExitOk;
