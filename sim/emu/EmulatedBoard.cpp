@@ -110,6 +110,10 @@ int RunEmulatedBoard(const EmulatedBoardSettings &settings)
   std::fprintf(stderr, "zm740-board: %.0f instructions emulated in %.3f s: %.2f M/s\n", instructions, took.count(),
                took.count() > 0 ? instructions / took.count() / 1e6 : 0.0);
   host.ReportFrames();
+  // The image's handler runs, and may only loop: say what it was given.
+  if (chip.UndefinedTaken() != 0)
+    std::fprintf(stderr, "zm740-board: the chip took %llu undefined-instruction exceptions, the first %s\n",
+                 static_cast<unsigned long long>(chip.UndefinedTaken()), chip.FirstUndefined().c_str());
   if (outcome.kind == RunOutcome::kHalted)
     std::fprintf(stderr, "zm740-board: the chip halted: %s\n", outcome.message.c_str());
   if (outcome.kind == RunOutcome::kFault) {

@@ -10,7 +10,6 @@ namespace {
 
 // The core's exception numbers as Unicorn reports them to an interrupt hook.
 enum : std::uint32_t {
-  kUndefined = 1,
   kSoftwareInterrupt = 2,
   kPrefetchAbort = 3,
   kDataAbort = 4,
@@ -40,8 +39,6 @@ const char *AccessText(uc_mem_type type)
 const char *ExceptionText(std::uint32_t number)
 {
   switch (number) {
-    case kUndefined:
-      return "undefined instruction";
     case kSoftwareInterrupt:
       return "SWI, which the board does not serve";
     case kPrefetchAbort:
@@ -68,8 +65,7 @@ uc_err FaultReport::Install(uc_engine *uc)
 
 void FaultReport::RecordEnd(uc_engine *uc, uc_err err)
 {
-  // Unicorn ends the run itself on an instruction it cannot decode.
-  Record(uc, err == UC_ERR_INSN_INVALID ? "undefined instruction" : std::string("Unicorn: ") + uc_strerror(err));
+  Record(uc, std::string("Unicorn: ") + uc_strerror(err));
 }
 
 void FaultReport::Record(uc_engine *uc, const std::string &what)

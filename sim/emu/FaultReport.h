@@ -1,7 +1,8 @@
 // What stops the emulated chip for good: an access or a fetch outside the
-// memory map (or a write to flash), an undefined instruction, an abort.
+// memory map (or a write to flash), an abort, a SWI or a breakpoint.
 // The hooks record where (address, PC, mode) and end the run; the image's
 // own abort vectors are not entered, as the board cannot continue anyway.
+// (Undefined instructions enter the image's vector: UndefinedInstructions.)
 #pragma once
 
 #include <string>

@@ -99,14 +99,28 @@ bool ThumbV5teHas(std::uint16_t halfword)
   return true;
 }
 
+std::uint32_t InstructionSize(bool thumb)
+{
+  return thumb ? kThumbSize : kArmSize;
+}
+
+std::uint32_t InstructionAt(const std::uint8_t *code, bool thumb)
+{
+  std::uint32_t instruction = 0;
+  for (std::uint32_t byte = InstructionSize(thumb); byte-- != 0;) instruction = instruction << 8 | code[byte];
+  return instruction;
+}
+
+bool V5teHas(std::uint32_t instruction, bool thumb)
+{
+  return thumb ? ThumbV5teHas(static_cast<std::uint16_t>(instruction)) : ArmV5teHas(instruction);
+}
+
 std::uint32_t FirstUndefined(const std::uint8_t *code, std::uint32_t size, bool thumb)
 {
-  const std::uint32_t step = thumb ? kThumbSize : kArmSize;
-  for (std::uint32_t offset = 0; offset + step <= size; offset += step) {
-    std::uint32_t instruction = 0;
-    for (std::uint32_t byte = step; byte-- != 0;) instruction = instruction << 8 | code[offset + byte];
-    if (!(thumb ? ThumbV5teHas(static_cast<std::uint16_t>(instruction)) : ArmV5teHas(instruction))) return offset;
-  }
+  const std::uint32_t step = InstructionSize(thumb);
+  for (std::uint32_t offset = 0; offset + step <= size; offset += step)
+    if (!V5teHas(InstructionAt(code + offset, thumb), thumb)) return offset;
   return size;
 }
 

@@ -22,9 +22,7 @@ setup:
 
         .org FAULT_PC
 fault:
-#if defined(FAULT_UNDEFINED)
-        .short 0xDE00                @ a conditional branch on the reserved condition
-#elif defined(FAULT_READ_OUTSIDE)
+#if defined(FAULT_READ_OUTSIDE)
         ldr r1, [r0]
 #elif defined(FAULT_WRITE_OUTSIDE) || defined(FAULT_WRITE_FLASH)
         str r1, [r0]
