@@ -56,9 +56,11 @@ const char *ExceptionText(std::uint32_t number)
 
 uc_err FaultReport::Install(uc_engine *uc)
 {
-  uc_hook access, exception;
-  const uc_err err =
-      uc_hook_add(uc, &access, UC_HOOK_MEM_INVALID, reinterpret_cast<void *>(OnInvalidAccess), this, 1, 0);
+  uc_hook access, invalid, exception;
+  uc_err err =
+      uc_hook_add(uc, &access, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void *>(OnAccess), this, 1, 0);
+  if (err == UC_ERR_OK)
+    err = uc_hook_add(uc, &invalid, UC_HOOK_MEM_INVALID, reinterpret_cast<void *>(OnInvalidAccess), this, 1, 0);
   if (err != UC_ERR_OK) return err;
   return uc_hook_add(uc, &exception, UC_HOOK_INTR, reinterpret_cast<void *>(OnException), this, 1, 0);
 }
@@ -71,6 +73,14 @@ void FaultReport::RecordEnd(uc_engine *uc, uc_err err)
 void FaultReport::Record(uc_engine *uc, const std::string &what)
 {
   if (message_.empty()) message_ = what + " (" + DescribeWhere(uc) + ")";
+}
+
+void FaultReport::OnAccess(uc_engine *uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t, void *self)
+{
+  if ((address & static_cast<std::uint64_t>(size - 1)) == 0) return;
+  static_cast<FaultReport *>(self)->Record(uc, "unaligned " + std::to_string(size) + "-byte " +
+                                                   (type == UC_MEM_WRITE ? "write" : "read") + " at " + Hex32(address));
+  uc_emu_stop(uc);
 }
 
 bool FaultReport::OnInvalidAccess(uc_engine *uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t,

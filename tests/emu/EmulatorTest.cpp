@@ -157,6 +157,11 @@ TEST_F(EmulatorTest, FaultsStopTheChipWithWhereAndWhat)
       {"fault_write_flash", "write to flash at 0x00001000", "PC 0x00000100, mode SVC, Thumb"},
       {"fault_fetch_outside", "instruction fetch outside the memory map at 0x00200000",
        "PC 0x00200000, mode SVC, Thumb"},
+      {"fault_unaligned_ldr", "unaligned 4-byte read at 0x00808002", "PC 0x00000100, mode SVC, Thumb"},
+      {"fault_unaligned_str", "unaligned 4-byte write at 0x00808002", "PC 0x00000100, mode SVC, Thumb"},
+      {"fault_unaligned_ldrh", "unaligned 2-byte read at 0x00808001", "PC 0x00000100, mode SVC, Thumb"},
+      {"fault_unaligned_strh", "unaligned 2-byte write at 0x00808001", "PC 0x00000100, mode SVC, Thumb"},
+      {"fault_unaligned_ldm", "unaligned 4-byte read at 0x00808002", "PC 0x00000100, mode SVC, Thumb"},
   };
   for (const auto &c : cases) {
     auto chip = Load(c.program);
