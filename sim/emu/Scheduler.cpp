@@ -104,7 +104,8 @@ void Scheduler::OnBlock(uc_engine *uc, std::uint64_t address, std::uint32_t size
   std::uint8_t *state = self.StateAt(at);
   const bool thumb = self.ThumbAt(uc, state);
   std::uint32_t runs = size;
-  if (state == nullptr || (*state & kCoreInstructionsOnly) == 0) {
+  // Code runs from flash and RAM only: elsewhere the fetch faults first.
+  if (state != nullptr && (*state & kCoreInstructionsOnly) == 0) {
     runs = self.undefined_.BytesToRun(uc, at, size, thumb);
     if (runs == 0) return;
     if (runs == size && at < kFlashBase + kFlashSize) *state |= kCoreInstructionsOnly;

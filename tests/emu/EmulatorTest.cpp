@@ -3,6 +3,7 @@
 // exception on what the ARMv5TE core lacks, and the faults that stop it.
 #include "ChipMap.h"
 #include "ChipMemory.h"
+#include "CpuState.h"
 #include "Emulator.h"
 #include "FlashImage.h"
 
@@ -226,6 +227,10 @@ TEST_F(EmulatorTest, InstructionsTheCoreLacksEnterTheUndefinedVectorExactlyAtThe
     EXPECT_EQ(Counter(kEntries), c.entries) << c.program;
     EXPECT_EQ(Counter(kResumed), kUndefinedPasses) << c.program;
     EXPECT_EQ(chip->UndefinedTaken(), c.entries) << c.program;
+    EXPECT_NE(chip->FirstUndefined().find(" at PC " + emu::Hex32(c.badPc) +
+                                          (c.thumb ? ", mode SVC, Thumb" : ", mode SVC, ARM")),
+              std::string::npos)
+        << c.program << ": " << chip->FirstUndefined();
     // LR: the next instruction; SPSR: SVC mode, masked, in the state it ran in.
     EXPECT_EQ(Counter(kLrSeen), c.badPc + (c.thumb ? 2 : 4)) << c.program;
     const std::uint32_t spsr = Counter(kSpsrSeen), cpsr = Counter(kCpsrSeen);
