@@ -6,12 +6,34 @@ namespace emu {
 
 namespace {
 
-constexpr std::uint32_t kModeIrq = 0x12;
+struct ExceptionEntry {
+  std::uint32_t mode;
+  std::uint32_t vector;
+  std::uint32_t masks;  // set on entry; the others keep their state
+  std::uint32_t returnOffset;  // LR minus the next instruction's address, in either state
+};
+
 constexpr std::uint32_t kModeFiq = 0x11;
+constexpr std::uint32_t kModeIrq = 0x12;
+constexpr std::uint32_t kModeUndefined = 0x1B;
+constexpr std::uint32_t kVectorUndefined = 0x04;
 constexpr std::uint32_t kVectorIrq = 0x18;
 constexpr std::uint32_t kVectorFiq = 0x1C;
-// The core's return address for both: the next instruction plus 4, in either state.
-constexpr std::uint32_t kReturnOffset = 4;
+// IRQ and FIQ return to the next instruction plus 4, an undefined instruction to the next one.
+constexpr std::uint32_t kInterruptReturnOffset = 4;
+
+ExceptionEntry EntryOf(Exception exception)
+{
+  switch (exception) {
+    case Exception::kFiq:
+      return {kModeFiq, kVectorFiq, kCpsrIrqMasked | kCpsrFiqMasked, kInterruptReturnOffset};
+    case Exception::kUndefined:
+      return {kModeUndefined, kVectorUndefined, kCpsrIrqMasked, 0};
+    case Exception::kIrq:
+      break;
+  }
+  return {kModeIrq, kVectorIrq, kCpsrIrqMasked, kInterruptReturnOffset};
+}
 
 std::uint32_t ReadRegister(uc_engine *uc, int id)
 {
@@ -61,15 +83,13 @@ std::uint32_t ReadPc(uc_engine *uc)
 
 void EnterException(uc_engine *uc, Exception exception, std::uint32_t resume)
 {
+  const ExceptionEntry entry = EntryOf(exception);
   const std::uint32_t old = ReadCpsr(uc);
-  const bool fiq = exception == Exception::kFiq;
-  const std::uint32_t masks = fiq ? kCpsrIrqMasked | kCpsrFiqMasked : kCpsrIrqMasked;
   // Mode and T cleared: ARM state in the exception's mode, which banks SP, LR and SPSR.
-  const std::uint32_t entered = (old & ~(kCpsrModeMask | kCpsrThumb)) | (fiq ? kModeFiq : kModeIrq) | masks;
-  WriteRegister(uc, UC_ARM_REG_CPSR, entered);
+  WriteRegister(uc, UC_ARM_REG_CPSR, (old & ~(kCpsrModeMask | kCpsrThumb)) | entry.mode | entry.masks);
   WriteRegister(uc, UC_ARM_REG_SPSR, old);
-  WriteRegister(uc, UC_ARM_REG_LR, resume + kReturnOffset);
-  WriteRegister(uc, UC_ARM_REG_PC, fiq ? kVectorFiq : kVectorIrq);
+  WriteRegister(uc, UC_ARM_REG_LR, resume + entry.returnOffset);
+  WriteRegister(uc, UC_ARM_REG_PC, entry.vector);
 }
 
 std::string DescribeState(std::uint32_t cpsr)

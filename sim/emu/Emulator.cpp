@@ -20,7 +20,7 @@ static_assert(kRegisterSize == RegisterBus::kWindowSize && kBoardSize == Registe
 }  // namespace
 
 Emulator::Emulator(const std::vector<std::uint8_t> &flash, sim::DeviceModels &models)
-    : models_(models), tick_(models.tick), scheduler_(events_, tick_, EthernetLine, &models)
+    : models_(models), tick_(models.tick), scheduler_(events_, tick_, undefined_, EthernetLine, &models)
 {
   error_ = Setup(flash);
 }
@@ -65,6 +65,7 @@ std::string Emulator::Setup(const std::vector<std::uint8_t> &flash)
   // The hooks come before any code is translated, so every block gets them
   // (a flush of the translation cache would clear Unicorn's whole 1 GiB code buffer).
   if (err == UC_ERR_OK) err = faults_.Install(uc_);
+  if (err == UC_ERR_OK) err = undefined_.Install(uc_, static_cast<const std::uint8_t *>(flash_), ram);
   if (err != UC_ERR_OK) return std::string("Unicorn: ") + uc_strerror(err);
   models_.mac.SetIrq(RaiseEthernet, this);
   return "";
@@ -91,11 +92,13 @@ RunOutcome Emulator::Run()
     if (faults_.Happened()) return {RunOutcome::kFault, faults_.Message()};
     if (scheduler_.HowEnded() == Scheduler::Ended::kOnRequest) return {RunOutcome::kStopped, ""};
     if (scheduler_.HowEnded() == Scheduler::Ended::kAtLimit) return {RunOutcome::kAtLimit, ""};
-    // The core waits for an interrupt (WFI): PC is past the instruction.
     const std::uint32_t cpsr = ReadCpsr(uc_);
+    resume = ReadPc(uc_) | ((cpsr & kCpsrThumb) != 0 ? 1 : 0);
+    // Unicorn ended the run at an instruction it traps: the core goes on in the handler.
+    if (undefined_.TakeResume()) continue;
+    // The core waits for an interrupt (WFI): PC is past the instruction.
     if ((cpsr & kCpsrIrqMasked) != 0 && (cpsr & kCpsrFiqMasked) != 0)
       return {RunOutcome::kHalted, "waiting for an interrupt with IRQ and FIQ masked, " + DescribeWhere(uc_)};
-    resume = ReadPc(uc_) | ((cpsr & kCpsrThumb) != 0 ? 1 : 0);
     while (!scheduler_.InterruptWaiting()) events_.SleepUntil(tick_.Due());
   }
 }

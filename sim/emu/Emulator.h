@@ -11,6 +11,7 @@
 #include "FaultReport.h"
 #include "RegisterBus.h"
 #include "Scheduler.h"
+#include "UndefinedInstructions.h"
 #include "WallTick.h"
 
 #include <cstdint>
@@ -48,6 +49,10 @@ class Emulator {
   void RequestStopFromSignal() { events_.PostFromSignal(kStopRequest); }
   // Instructions run so far (Thumb and ARM alike); any thread.
   std::uint64_t Instructions() const { return scheduler_.Instructions(); }
+  // The undefined-instruction exceptions the core took, and the first one
+  // (the image's handler may not say).
+  std::uint64_t UndefinedTaken() const { return undefined_.Taken(); }
+  const std::string &FirstUndefined() const { return undefined_.First(); }
 
  private:
   static void RaiseEthernet(void *self);
@@ -61,6 +66,7 @@ class Emulator {
   RegisterBus boardBus_{kBoardBase};
   Events events_;
   WallTick tick_;
+  UndefinedInstructions undefined_;
   Scheduler scheduler_;
   FaultReport faults_;
   std::string error_;

@@ -10,7 +10,6 @@ namespace {
 
 // The core's exception numbers as Unicorn reports them to an interrupt hook.
 enum : std::uint32_t {
-  kUndefined = 1,
   kSoftwareInterrupt = 2,
   kPrefetchAbort = 3,
   kDataAbort = 4,
@@ -40,8 +39,6 @@ const char *AccessText(uc_mem_type type)
 const char *ExceptionText(std::uint32_t number)
 {
   switch (number) {
-    case kUndefined:
-      return "undefined instruction";
     case kSoftwareInterrupt:
       return "SWI, which the board does not serve";
     case kPrefetchAbort:
@@ -59,22 +56,31 @@ const char *ExceptionText(std::uint32_t number)
 
 uc_err FaultReport::Install(uc_engine *uc)
 {
-  uc_hook access, exception;
-  const uc_err err =
-      uc_hook_add(uc, &access, UC_HOOK_MEM_INVALID, reinterpret_cast<void *>(OnInvalidAccess), this, 1, 0);
+  uc_hook access, invalid, exception;
+  uc_err err =
+      uc_hook_add(uc, &access, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void *>(OnAccess), this, 1, 0);
+  if (err == UC_ERR_OK)
+    err = uc_hook_add(uc, &invalid, UC_HOOK_MEM_INVALID, reinterpret_cast<void *>(OnInvalidAccess), this, 1, 0);
   if (err != UC_ERR_OK) return err;
   return uc_hook_add(uc, &exception, UC_HOOK_INTR, reinterpret_cast<void *>(OnException), this, 1, 0);
 }
 
 void FaultReport::RecordEnd(uc_engine *uc, uc_err err)
 {
-  // Unicorn ends the run itself on an instruction it cannot decode.
-  Record(uc, err == UC_ERR_INSN_INVALID ? "undefined instruction" : std::string("Unicorn: ") + uc_strerror(err));
+  Record(uc, std::string("Unicorn: ") + uc_strerror(err));
 }
 
 void FaultReport::Record(uc_engine *uc, const std::string &what)
 {
   if (message_.empty()) message_ = what + " (" + DescribeWhere(uc) + ")";
+}
+
+void FaultReport::OnAccess(uc_engine *uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t, void *self)
+{
+  if ((address & static_cast<std::uint64_t>(size - 1)) == 0) return;
+  static_cast<FaultReport *>(self)->Record(uc, "unaligned " + std::to_string(size) + "-byte " +
+                                                   (type == UC_MEM_WRITE ? "write" : "read") + " at " + Hex32(address));
+  uc_emu_stop(uc);
 }
 
 bool FaultReport::OnInvalidAccess(uc_engine *uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t,

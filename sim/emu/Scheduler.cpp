@@ -12,14 +12,17 @@ namespace {
 constexpr std::uint64_t kInstructionsPerClockLook = 4096;
 constexpr std::uint32_t kFlashHalfwords = kFlashSize / 2;
 constexpr std::uint32_t kRamHalfwords = kRamSize / 2;
-constexpr std::uint8_t kSeenArm = 1;
-constexpr std::uint8_t kSeenThumb = 2;
+constexpr std::uint8_t kSeen = 1u << 0;
+constexpr std::uint8_t kThumbState = 1u << 1;
+constexpr std::uint8_t kCoreInstructionsOnly = 1u << 2;
 
 }  // namespace
 
-Scheduler::Scheduler(Events &events, WallTick &tick, LineQuery ethernetLine, void *context)
+Scheduler::Scheduler(Events &events, WallTick &tick, UndefinedInstructions &undefined, LineQuery ethernetLine,
+                     void *context)
     : events_(events),
       tick_(tick),
+      undefined_(undefined),
       ethernetLine_(ethernetLine),
       context_(context),
       state_(kFlashHalfwords + kRamHalfwords, 0)
@@ -38,16 +41,18 @@ void Scheduler::Count(std::uint64_t instructions)
   instructions_.store(instructions_.load(std::memory_order_relaxed) + instructions, std::memory_order_relaxed);
 }
 
-bool Scheduler::ThumbAt(uc_engine *uc, std::uint32_t address)
+std::uint8_t *Scheduler::StateAt(std::uint32_t address)
 {
-  std::uint8_t *seen = nullptr;
-  if (address < kFlashBase + kFlashSize)
-    seen = &state_[(address - kFlashBase) / 2];
-  else if (address - kRamBase < kRamSize)
-    seen = &state_[kFlashHalfwords + (address - kRamBase) / 2];
-  if (seen != nullptr && *seen != 0) return *seen == kSeenThumb;
+  if (address < kFlashBase + kFlashSize) return &state_[(address - kFlashBase) / 2];
+  if (address - kRamBase < kRamSize) return &state_[kFlashHalfwords + (address - kRamBase) / 2];
+  return nullptr;
+}
+
+bool Scheduler::ThumbAt(uc_engine *uc, std::uint8_t *state)
+{
+  if (state != nullptr && (*state & kSeen) != 0) return (*state & kThumbState) != 0;
   const bool thumb = (ReadCpsr(uc) & kCpsrThumb) != 0;
-  if (seen != nullptr) *seen = thumb ? kSeenThumb : kSeenArm;
+  if (state != nullptr) *state = kSeen | (thumb ? kThumbState : 0);
   return thumb;
 }
 
@@ -95,7 +100,16 @@ void Scheduler::OnBlock(uc_engine *uc, std::uint64_t address, std::uint32_t size
   }
   const auto at = static_cast<std::uint32_t>(address);
   if ((self.events_.Peek() != 0 || self.tick_.Requested()) && self.Divert(uc, at)) return;
-  self.Count(size >> (self.ThumbAt(uc, at) ? 1 : 2));
+  std::uint8_t *state = self.StateAt(at);
+  const bool thumb = self.ThumbAt(uc, state);
+  std::uint32_t runs = size;
+  // Code runs from flash and RAM only: elsewhere the fetch faults first.
+  if (state != nullptr && (*state & kCoreInstructionsOnly) == 0) {
+    runs = self.undefined_.BytesToRun(uc, at, size, thumb);
+    if (runs == 0) return;
+    if (runs == size && at < kFlashBase + kFlashSize) *state |= kCoreInstructionsOnly;
+  }
+  self.Count(runs >> (thumb ? 1 : 2));
   if (self.limit_ != 0 && self.Instructions() >= self.limit_) {
     self.ended_ = Ended::kAtLimit;
     uc_emu_stop(uc);

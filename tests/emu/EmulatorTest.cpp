@@ -1,7 +1,9 @@
 // The emulated chip running small hand-made images: UART output, interrupts
-// into Thumb code, the sleep on WFI, the halt, and the faults that stop it.
+// into Thumb code, the sleep on WFI, the halt, the undefined-instruction
+// exception on what the ARMv5TE core lacks, and the faults that stop it.
 #include "ChipMap.h"
 #include "ChipMemory.h"
+#include "CpuState.h"
 #include "Emulator.h"
 #include "FlashImage.h"
 
@@ -185,12 +187,16 @@ TEST_F(EmulatorTest, FaultsStopTheChipWithWhereAndWhat)
     const char *what;
     const char *where;
   } cases[] = {
-      {"fault_undefined", "undefined instruction", "PC 0x00000100, mode SVC, Thumb"},
       {"fault_read_outside", "read outside the memory map at 0x00300000, 4 bytes", "PC 0x00000100, mode SVC, Thumb"},
       {"fault_write_outside", "write outside the memory map at 0x00600000, 4 bytes", "PC 0x00000100, mode SVC, Thumb"},
       {"fault_write_flash", "write to flash at 0x00001000", "PC 0x00000100, mode SVC, Thumb"},
       {"fault_fetch_outside", "instruction fetch outside the memory map at 0x00200000",
        "PC 0x00200000, mode SVC, Thumb"},
+      {"fault_unaligned_ldr", "unaligned 4-byte read at 0x00808002", "PC 0x00000100, mode SVC, Thumb"},
+      {"fault_unaligned_str", "unaligned 4-byte write at 0x00808002", "PC 0x00000100, mode SVC, Thumb"},
+      {"fault_unaligned_ldrh", "unaligned 2-byte read at 0x00808001", "PC 0x00000100, mode SVC, Thumb"},
+      {"fault_unaligned_strh", "unaligned 2-byte write at 0x00808001", "PC 0x00000100, mode SVC, Thumb"},
+      {"fault_unaligned_ldm", "unaligned 4-byte read at 0x00808002", "PC 0x00000100, mode SVC, Thumb"},
   };
   for (const auto &c : cases) {
     auto chip = Load(c.program);
@@ -199,6 +205,79 @@ TEST_F(EmulatorTest, FaultsStopTheChipWithWhereAndWhat)
     EXPECT_NE(outcome.message.find(c.what), std::string::npos) << c.program << ": " << outcome.message;
     EXPECT_NE(outcome.message.find(c.where), std::string::npos) << c.program << ": " << outcome.message;
     EXPECT_LT(chip->Instructions(), 100u) << c.program;
+  }
+}
+
+// What undefined.S's handler keeps at the start of RAM.
+enum : std::uint32_t {
+  kEntries = 0,
+  kLrSeen = 4,
+  kSpsrSeen = 8,
+  kCpsrSeen = 12,
+  kR1Seen = 16,
+  kR2Seen = 20,
+  kResumed = 24
+};
+constexpr std::uint32_t kBadPc = 0x100;
+constexpr std::uint32_t kBadPcInRam = emu::kRamBase + 0x104;  // the block's copy at RAM + 0x100
+constexpr std::uint32_t kUndefinedPasses = 3;
+constexpr std::uint32_t kModeMask = 0x1F, kModeSvc = 0x13, kModeUnd = 0x1B;
+constexpr std::uint32_t kThumbBit = 1u << 5, kFiqMask = 1u << 6, kIrqMask = 1u << 7;
+
+TEST_F(EmulatorTest, InstructionsTheCoreLacksEnterTheUndefinedVectorExactlyAtThem)
+{
+  const struct {
+    const char *program;
+    bool thumb;
+    std::uint32_t badPc;
+    std::uint32_t entries;  // the RAM variant runs its block once with a good instruction there
+  } cases[] = {
+      {"undefined_cbz", true, kBadPc, kUndefinedPasses},
+      {"undefined_cbz_first", true, kBadPc, kUndefinedPasses},
+      {"undefined_cbnz", true, kBadPc, kUndefinedPasses},
+      {"undefined_cbnz_first", true, kBadPc, kUndefinedPasses},
+      {"undefined_it", true, kBadPc, kUndefinedPasses},
+      {"undefined_it_first", true, kBadPc, kUndefinedPasses},
+      {"undefined_nop", true, kBadPc, kUndefinedPasses},
+      {"undefined_nop_first", true, kBadPc, kUndefinedPasses},
+      {"undefined_wfi", true, kBadPc, kUndefinedPasses},
+      {"undefined_wfi_first", true, kBadPc, kUndefinedPasses},
+      {"undefined_blx_odd", true, kBadPc, kUndefinedPasses},
+      {"undefined_blx_odd_first", true, kBadPc, kUndefinedPasses},
+      {"undefined_udf", true, kBadPc, kUndefinedPasses},
+      {"undefined_udf_first", true, kBadPc, kUndefinedPasses},
+      {"undefined_arm_rev", false, kBadPc, kUndefinedPasses},
+      {"undefined_arm_rev_first", false, kBadPc, kUndefinedPasses},
+      {"undefined_arm_no_coprocessor", false, kBadPc, kUndefinedPasses},
+      {"undefined_arm_no_coprocessor_first", false, kBadPc, kUndefinedPasses},
+      {"undefined_wfi_in_ram", true, kBadPcInRam, kUndefinedPasses - 1},
+  };
+  for (const auto &c : cases) {
+    auto chip = Load(c.program);
+    const emu::RunOutcome outcome = chip->Run();
+    // After its last return the program halts in SVC mode, where it ran.
+    EXPECT_EQ(outcome.kind, emu::RunOutcome::kHalted) << c.program << ": " << outcome.message;
+    EXPECT_NE(outcome.message.find("mode SVC, ARM"), std::string::npos) << c.program << ": " << outcome.message;
+    EXPECT_EQ(Counter(kEntries), c.entries) << c.program;
+    EXPECT_EQ(Counter(kResumed), kUndefinedPasses) << c.program;
+    EXPECT_EQ(chip->UndefinedTaken(), c.entries) << c.program;
+    EXPECT_NE(chip->FirstUndefined().find(" at PC " + emu::Hex32(c.badPc) +
+                                          (c.thumb ? ", mode SVC, Thumb" : ", mode SVC, ARM")),
+              std::string::npos)
+        << c.program << ": " << chip->FirstUndefined();
+    // LR: the next instruction; SPSR: SVC mode, masked, in the state it ran in.
+    EXPECT_EQ(Counter(kLrSeen), c.badPc + (c.thumb ? 2 : 4)) << c.program;
+    const std::uint32_t spsr = Counter(kSpsrSeen), cpsr = Counter(kCpsrSeen);
+    EXPECT_EQ(spsr & kModeMask, kModeSvc) << c.program;
+    EXPECT_EQ((spsr & kThumbBit) != 0, c.thumb) << c.program;
+    EXPECT_EQ(spsr & (kIrqMask | kFiqMask), kIrqMask | kFiqMask) << c.program;
+    // The handler: UND mode in ARM state, IRQ masked, FIQ as it was, the flags kept.
+    EXPECT_EQ(cpsr & kModeMask, kModeUnd) << c.program;
+    EXPECT_EQ(cpsr & (kThumbBit | kIrqMask | kFiqMask), kIrqMask | kFiqMask) << c.program;
+    EXPECT_EQ(cpsr >> 28, spsr >> 28) << c.program;
+    // The instructions before the bad one ran, in its block or the one before.
+    EXPECT_EQ(Counter(kR1Seen), 0x11u) << c.program;
+    EXPECT_EQ(Counter(kR2Seen), 0x12u) << c.program;
   }
 }
 
