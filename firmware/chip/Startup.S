@@ -133,26 +133,21 @@ ResetEntry:
         INTERRUPT_ENTRY IrqEntry, BoardIrqHandler
         INTERRUPT_ENTRY FiqEntry, BoardFiqHandler
 
-/* Faults stop where a debugger (or the emulator's fault report) finds them,
- * one loop each so the PC says which. */
-        .type UndefinedEntry, %function
-UndefinedEntry:
-        b UndefinedEntry
-        .size UndefinedEntry, . - UndefinedEntry
+/* Faults stop the core where a debugger (or the emulator's report) finds
+ * them: interrupts masked, so the network can no longer run over the state
+ * the fault left, and one wait each so the PC says which. */
+        .macro FAULT_STOP name, mode
+        .type \name, %function
+\name:
+        msr cpsr_c, #(\mode | CPSR_I | CPSR_F)  /* no register changed */
+1:      mcr p15, 0, r0, c7, c0, 4       /* wait for an interrupt that cannot come */
+        b 1b
+        .size \name, . - \name
+        .endm
 
-        .type SwiEntry, %function
-SwiEntry:
-        b SwiEntry
-        .size SwiEntry, . - SwiEntry
-
-        .type PrefetchAbortEntry, %function
-PrefetchAbortEntry:
-        b PrefetchAbortEntry
-        .size PrefetchAbortEntry, . - PrefetchAbortEntry
-
-        .type DataAbortEntry, %function
-DataAbortEntry:
-        b DataAbortEntry
-        .size DataAbortEntry, . - DataAbortEntry
+        FAULT_STOP UndefinedEntry, MODE_UND
+        FAULT_STOP SwiEntry, MODE_SVC
+        FAULT_STOP PrefetchAbortEntry, MODE_ABT
+        FAULT_STOP DataAbortEntry, MODE_ABT
 
         .ltorg

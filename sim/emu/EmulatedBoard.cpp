@@ -115,7 +115,7 @@ int RunEmulatedBoard(const EmulatedBoardSettings &settings)
   host.ReportFrames();
   // The image's handler runs, and may only loop: say what it was given.
   if (chip.UndefinedTaken() != 0)
-    std::fprintf(stderr, "zm740-board: the chip took %llu undefined-instruction exceptions, the first %s\n",
+    std::fprintf(stderr, "zm740-board: undefined instructions the chip took: %llu, the first %s\n",
                  static_cast<unsigned long long>(chip.UndefinedTaken()), chip.FirstUndefined().c_str());
   if (outcome.kind == RunOutcome::kHalted)
     std::fprintf(stderr, "zm740-board: the chip halted: %s\n", outcome.message.c_str());
