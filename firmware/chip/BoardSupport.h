@@ -7,6 +7,8 @@
 #ifndef BOARDSUPPORT_H
 #define BOARDSUPPORT_H
 
+#include "ZM740BAS.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -37,6 +39,30 @@ void BoardIrqHandler(void);
  * counts one millisecond, whatever number of ticks elapsed since the last.
  * Interrupt only. */
 void BoardFiqHandler(void);
+
+/* Flash programming. The chip description gives no flash controller: this
+ * board has a NOR flash behind a controller of its own on the external bus
+ * (BoardSupport.cpp drives it). Erase sets a whole sector to 0xFF; program
+ * only clears bits (a bit programmed to 0 needs an erase to become 1 again);
+ * both wait until the controller is no longer busy. A board with another
+ * flash replaces BoardSupport.cpp and keeps these calls. */
+#define BOARD_FLASH_SECTOR_BYTES 0x1000u
+
+/* Erases the sector holding `address` to 0xFF. Returns 0, or -1 when the
+ * address is outside flash or the sector does not read erased afterwards.
+ * Main loop, interrupts may stay enabled. */
+int BoardFlashErase(UINT32 address);
+
+/* Programs `length` bytes from `data` at `address` (both word aligned,
+ * `length` a multiple of 4), then reads them back. Returns 0, or -1 when the
+ * range is outside flash or a word does not read back as written (it was
+ * not erased). Main loop. */
+int BoardFlashProgram(UINT32 address, const void *data, UINT32 length);
+
+/* Resets the chip as its reset pin would: the core starts again at the
+ * reset vector with RAM and registers as reset leaves them, flash as it
+ * stands. Does not return. */
+void BoardReset(void);
 
 #ifdef __cplusplus
 }
