@@ -1,6 +1,9 @@
 #include "DeviceModels.h"
 
+#include "ChipMemory.h"
 #include "ZM740SFR.h"
+
+#include <utility>
 
 namespace sim {
 
@@ -9,12 +12,32 @@ namespace {
 constexpr std::uint32_t kPortPage = BA_SFR;
 constexpr std::uint32_t kMacPage = BA_ETH;
 constexpr std::uint32_t kUartPage = BA_UART1 & ~0xFFFu;
+constexpr std::uint32_t kFlashControllerPage = BA_XBUS + 0x1000;
+constexpr std::uint32_t kResetControlPage = BA_XBUS + 0x2000;
 
 }  // namespace
 
 std::array<RegisterPage, 3> DeviceModels::Pages()
 {
   return {{{kPortPage, &ports}, {kMacPage, &mac}, {kUartPage, &uart}}};
+}
+
+std::array<BusPage, 2> DeviceModels::BusPages()
+{
+  return {{{kFlashControllerPage, &flashController}, {kResetControlPage, &resetControl}}};
+}
+
+// Through the MAC's registers, as its reset input would: events off, then
+// the MAC's own reset, which stops both DMA engines.
+void DeviceModels::ResetChip()
+{
+  const std::pair<std::uint32_t, std::uint32_t> writes[] = {{BA_ETH + ETH_INT_ENABLE, 0},
+                                                            {BA_ETH + ETH_MAC_CTRL, RB_ETH_RESET}};
+  for (const auto &[address, value] : writes) {
+    *ChipWord(address) = value;
+    mac.AfterWrite(address);
+  }
+  flashController.Reset();
 }
 
 }  // namespace sim
