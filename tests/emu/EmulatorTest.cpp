@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -142,6 +143,30 @@ TEST_F(EmulatorTest, WaitWithBothInterruptsMaskedHaltsTheChip)
   EXPECT_EQ(outcome.kind, emu::RunOutcome::kHalted) << outcome.message;
   EXPECT_NE(outcome.message.find("PC 0x00000008, mode SVC"), std::string::npos) << outcome.message;
   EXPECT_EQ(chip->Instructions(), 2u);
+}
+
+// The board's devices on the external bus: a word programmed through the
+// flash controller, busy on the core's own clock, then the reset control
+// ends the run for a restart, which the next core runs from reset.
+TEST_F(EmulatorTest, FlashControllerAndResetControlOnTheExternalBus)
+{
+  constexpr std::uint32_t kProgrammedAt = 0x00040000, kProgrammedWord = 0x12345678;
+  auto chip = Load("flash_reset");
+  const emu::RunOutcome outcome = chip->Run();
+  EXPECT_EQ(outcome.kind, emu::RunOutcome::kReset) << outcome.message;
+  std::uint32_t word;
+  std::memcpy(&word, models.flash.Bytes() + kProgrammedAt, 4);
+  EXPECT_EQ(word, kProgrammedWord);
+  EXPECT_EQ(models.flashController.Operations(), 1u);
+  // A poll takes four instructions: the word's program time, in instructions, went by busy.
+  EXPECT_GE(Counter(0) * 4, sim::FlashController::kProgramCyclesPerWord - 8);
+  EXPECT_GE(chip->Instructions(), sim::FlashController::kProgramCyclesPerWord);
+  chip.reset();
+  models.ResetChip();
+  emu::Emulator again(models);
+  again.LimitInstructions(kBound);
+  EXPECT_EQ(again.Run().kind, emu::RunOutcome::kReset);
+  EXPECT_EQ(models.flashController.Operations(), 2u) << "the flash as it stood: the same word programmed again";
 }
 
 TEST_F(EmulatorTest, FaultsStopTheChipWithWhereAndWhat)
