@@ -42,8 +42,15 @@ boot() {
   "$board_program" --image "$work/staged.bin" --flash-file "$flash" --tap $tap "$@" \
     >"$work/board.out" 2>"$work/emulator.out" &
   board_pid=$!
-  board_says "settings: " || { cat "$work/board.out" "$work/emulator.out"; fail "no application started"; }
+  local _
+  for _ in $(seq 100); do
+    grep -qF "settings: " "$work/board.out" && break
+    kill -0 "$board_pid" 2>/dev/null || break
+    sleep 0.05
+  done
   stop_board
+  grep -qF "settings: " "$work/board.out" ||
+    fail "$* no application started: $(cat "$work/board.out" "$work/emulator.out")"
 }
 # slot_holds FLASH-FILE v1|v2 true|false: the application slot holds that
 # image, and the DONE mark is written or not.

@@ -201,9 +201,10 @@ TEST_F(FlashModel, PowerCutLeavesTheOperationCutShort)
   EXPECT_LT(erased, NorFlash::kSectorBytes / 16);
   EXPECT_LT(kept, NorFlash::kSectorBytes / 16);
   EXPECT_EQ(std::memcmp(cut.Bytes(), before.data(), kSector), 0);
-  EXPECT_EQ(std::memcmp(cut.Bytes() + kSector + NorFlash::kSectorBytes, before.data() + kSector + NorFlash::kSectorBytes,
-                        NorFlash::kBytes - kSector - NorFlash::kSectorBytes),
-            0);
+  EXPECT_EQ(
+      std::memcmp(cut.Bytes() + kSector + NorFlash::kSectorBytes, before.data() + kSector + NorFlash::kSectorBytes,
+                  NorFlash::kBytes - kSector - NorFlash::kSectorBytes),
+      0);
   EXPECT_EQ(std::memcmp(cut.Bytes(), again.Bytes(), NorFlash::kBytes), 0);
 }
 
