@@ -15,6 +15,8 @@
 #ifndef BOARDSUPPORT_H
 #define BOARDSUPPORT_H
 
+#include "ZM740BAS.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -45,6 +47,36 @@ void BoardIrqHandler(void);
  * acknowledges the tick and counts one millisecond, whatever number of
  * periods ended since the last. Interrupt only. */
 void BoardFiqHandler(void);
+
+/* Flash programming. The chip description gives no flash controller: this
+ * board has a NOR flash behind a controller of its own on the external bus
+ * (BoardRegisters.h; BoardFlash.cpp drives it). Erase sets a whole sector to
+ * 0xFF; program only clears bits (a bit programmed to 0 needs an erase to
+ * become 1 again); both wait until the controller is no longer busy. While it
+ * is, a real NOR array cannot be read, not even for an instruction fetch or
+ * a vector: the wait runs from RAM (the .ramfunc section, which start-up
+ * copies) with IRQ and FIQ masked, so an erase holds interrupts off for a few
+ * milliseconds and the tick's missed milliseconds count as one. The emulated
+ * board goes on reading the array meanwhile: firmware must not rely on it. A
+ * board with another flash replaces BoardFlash.cpp and keeps these calls. */
+#define BOARD_FLASH_SECTOR_BYTES 0x1000u
+
+/* Erases the sector holding `address` to 0xFF. Returns 0, or -1 when the
+ * address is outside flash or the sector does not read erased afterwards.
+ * Main loop, interrupts may stay enabled. */
+int BoardFlashErase(UINT32 address);
+
+/* Programs `length` bytes from `data` at `address` (both word aligned,
+ * `length` a multiple of 4; `data` may lie in flash), then reads them back.
+ * Returns 0, or -1 when the range is outside flash or a word does not read
+ * back as written (it was not erased). Main loop, interrupts may stay
+ * enabled. */
+int BoardFlashProgram(UINT32 address, const void *data, UINT32 length);
+
+/* Resets the chip as its reset pin would, through the board's reset control
+ * (BoardReset.cpp): the core starts again at the reset vector with RAM and
+ * registers as reset leaves them, flash as it stands. Does not return. */
+void BoardReset(void);
 
 #ifdef __cplusplus
 }

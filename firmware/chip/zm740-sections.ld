@@ -69,10 +69,13 @@ SECTIONS
     __init_array_end = .;
   } > FLASH
 
+  /* .ramfunc: code that runs while the flash cannot be read (BoardFlash.cpp),
+   * copied with .data. */
   .data : ALIGN(4)
   {
     __data_start = .;
     *(.data .data.*)
+    *(.ramfunc .ramfunc.*)
     . = ALIGN(4);
     __data_end = .;
   } > RAM AT > FLASH

@@ -1,35 +1,14 @@
-/* The IAP stub's main: checks the application slot, says on UART1 what it
- * found, and answers where the reset code goes on. No C library: a few
- * hundred bytes of code. */
+/* The IAP boot loader's main: copies a pending upgrade from the staging slot
+ * into the application slot, checks the application slot, says on UART1 what
+ * it found, and answers where the reset code goes on. No C library. */
 #include "Debug.h"
 #include "IapCheck.h"
+#include "IapSay.h"
+#include "IapUpgrade.h"
 
 // Absolute symbols of the linker script: their addresses are the values.
 extern "C" const UINT32 APP_SLOT[];
 extern "C" const UINT32 LIB_SLOT[];
-
-namespace {
-
-void Say(const char *text)
-{
-  while (*text != '\0') fputc(*text++, nullptr);
-}
-
-// At least `width` digits, zeros in front.
-void SayNumber(UINT32 value, UINT32 base, UINT32 width)
-{
-  char digits[32];
-  UINT32 count = 0;
-  do {
-    const UINT32 digit = value % base;
-    digits[count++] = static_cast<char>(digit < 10 ? '0' + digit : 'A' + digit - 10);
-    value /= base;
-  } while (value != 0);
-  for (UINT32 pad = count; pad < width; ++pad) fputc('0', nullptr);
-  while (count != 0) fputc(digits[--count], nullptr);
-}
-
-}  // namespace
 
 // Called once by the reset code, SVC mode, interrupts masked. Returns the
 // application's reset vector to enter in ARM state, or 0 to stay halted.
@@ -38,18 +17,19 @@ extern "C" UINT32 IapCheckApplication(void)
   Uart_Debug_Init();
   const UINT32 slot = reinterpret_cast<UINT32>(APP_SLOT);
   const UINT32 slotBytes = reinterpret_cast<UINT32>(LIB_SLOT) - slot;
+  IapUpgradeIfPending(slot, slotBytes);
   UINT32 imageBytes = 0;
   const UINT8 result = IapCheckSlot(APP_SLOT, slotBytes, &imageBytes);
-  Say("IAP: 0x");
-  SayNumber(slot, 16, 8);
-  Say(": ");
-  Say(IapCheckText(result));
+  IapSay("IAP: 0x");
+  IapSayNumber(slot, 16, 8);
+  IapSay(": ");
+  IapSay(IapCheckText(result));
   if (result != IAP_APP_GOOD) {
-    Say(", halted\n");
+    IapSay(", halted\n");
     return 0;
   }
-  Say(", ");
-  SayNumber(imageBytes, 10, 1);
-  Say(" bytes: starting it\n");
+  IapSay(", ");
+  IapSayNumber(imageBytes, 10, 1);
+  IapSay(" bytes: starting it\n");
   return slot;
 }

@@ -34,14 +34,22 @@ FiqForward:           .word APP_SLOT + 0x1C
         .text
         .arm
 
-/* SVC mode, both interrupts masked, the stack at the top of RAM (the stub
- * keeps no data of its own). IapCheckApplication answers where to go: the
- * application's reset vector, entered in ARM state as after a reset, or 0,
- * and the core then waits with both interrupts masked: it stays halted. */
+/* SVC mode, both interrupts masked, the stack at the top of RAM, the flash
+ * routine that runs from RAM copied there (the stub keeps no data of its
+ * own). IapCheckApplication answers where to go: the application's reset
+ * vector, entered in ARM state as after a reset, or 0, and the core then
+ * waits with both interrupts masked: it stays halted. */
         .type IapReset, %function
 IapReset:
         msr cpsr_c, #(MODE_SVC | CPSR_I | CPSR_F)
         ldr sp, =__iap_stack_top
+        ldr r0, =__ramfunc_load         /* both ends word aligned */
+        ldr r1, =__ramfunc_start
+        ldr r2, =__ramfunc_end
+2:      cmp r1, r2
+        ldrlo r3, [r0], #4
+        strlo r3, [r1], #4
+        blo 2b
         ldr r3, =IapCheckApplication
         blx r3
         cmp r0, #0

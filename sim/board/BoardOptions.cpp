@@ -21,6 +21,7 @@ const char kBoardUsage[] =
     "                   [--wire-seed N] [--ring BYTES] [--keepalive IDLE,INTERVAL,COUNT] [--zero-copy]\n"
     "                   [--isn-secret HEX32]\n"
     "       zm740-board --image FILE --tap IFNAME [the options above, --ip optional]\n"
+    "                   [--flash-file FLASH] [--power-cut-during N]\n"
     "       zm740-board --record-hex FILE [--ip A.B.C.D] [--mask M] [--gw G] [--mac ...]\n"
     "                   [--isn-secret HEX32]\n"
     "Runs the sample firmware on the virtual board, wired to the TAP device IFNAME,\n"
@@ -36,6 +37,13 @@ const char kBoardUsage[] =
     "configuration record (the image's defaults for those not given) and the\n"
     "services' options into its services' record (when any is given). The FIFO's\n"
     "lines other than the link's are typed at its UART1, \"stop\" first at SIGTERM.\n"
+    "--flash-file keeps the device's flash in FLASH across runs: it starts from FLASH\n"
+    "when that exists (FILE and the records are then not written), else FLASH is made\n"
+    "from them; every erase and program is written back. --power-cut-during N cuts\n"
+    "the power during the board's Nth flash operation (a sector erase, or a program\n"
+    "of up to 1 KiB; counted from 1 since the board started), which is left cut\n"
+    "short, and the chip starts again from reset; the exit line counts them.\n"
+    "A FIFO line \"chip-reset\" resets the emulated chip as its reset pin would.\n"
     "With --record-hex, the board writes that record as an Intel HEX file for the\n"
     "flash's record slot (a programmer's or imgmerge's Lib slot) and exits.\n"
     "--isn-secret gives the device's secret for its TCP initial sequence numbers\n"
@@ -219,6 +227,18 @@ const Option kOptions[] = {
        r.options.image = value;
        return true;
      }},
+    {"--flash-file", Part::kBoard, true,
+     [](const char *value, Reading &r) {
+       r.options.flashFile = value;
+       return true;
+     }},
+    {"--power-cut-during", Part::kBoard, true,
+     [](const char *value, Reading &r) {
+       unsigned long operation = 0;
+       if (!ParseNumber(value, 1, ~0ul, operation)) return false;
+       r.options.powerCutDuring = operation;
+       return true;
+     }},
     {"--record-hex", Part::kRecordHex, true,
      [](const char *value, Reading &r) {
        r.options.recordHex = value;
@@ -330,6 +350,8 @@ std::string ParseBoardOptions(int argc, char **argv, BoardOptions &options)
     options.writeServices = reading.servicesGiven;
     return "";
   }
+  if (!options.flashFile.empty() || options.powerCutDuring != 0)
+    return "--flash-file and --power-cut-during are the emulated chip's: only with --image";
   if (!reading.ipGiven) return "--ip is required";
   // The image's record has a gateway by default; the native board none unless given.
   if (!reading.gatewayGiven) std::memset(firmware.Gateway, 0, sizeof firmware.Gateway);

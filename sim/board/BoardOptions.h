@@ -24,6 +24,11 @@ struct BoardOptions {
   std::uint8_t isnSecret[ISN_SECRET_BYTES] = {};
   // --image: the chip's own image on the emulated chip instead of the native firmware.
   std::string image;
+  // --flash-file: the device's flash kept in this file across runs (--image only).
+  std::string flashFile;
+  // --power-cut-during: power fails during this flash operation since the
+  // board started, 1 the first (--image only); 0 never.
+  std::uint64_t powerCutDuring = 0;
   // --record-hex: only write the network record and its extension to this
   // Intel HEX file, run nothing.
   std::string recordHex;

@@ -68,6 +68,7 @@ int main(int argc, char **argv)
   if (!options.recordHex.empty()) return board::SaveRecordsHex(board::RecordsToWrite(options), options.recordHex);
   AskForAHeavierShare();
   if (!options.image.empty())
-    return emu::RunEmulatedBoard({options.image, options.host, board::RecordsToWrite(options)});
+    return emu::RunEmulatedBoard(
+        {options.image, options.host, board::RecordsToWrite(options), options.flashFile, options.powerCutDuring});
   return sim::RunNativeBoard({options.host, CompiledInSample(options)});
 }

@@ -1,8 +1,7 @@
-// The emulated chip's memory map: flash, RAM, the register block and the
-// board's window on the external bus, and nothing else.
+// The emulated chip's memory map: flash, RAM and the register block; beyond
+// them only the pages of the board's own devices (BoardBus), and nothing else.
 #pragma once
 
-#include "BoardRegisters.h"
 #include "ZM740SFR.h"
 
 #include <cstdint>
@@ -17,7 +16,5 @@ constexpr std::uint32_t kRamBase = BA_RAM;
 constexpr std::uint32_t kRamSize = SZ_RAM;
 constexpr std::uint32_t kRegisterBase = BA_SFR;
 constexpr std::uint32_t kRegisterSize = SZ_SFR;
-constexpr std::uint32_t kBoardBase = BA_BOARD;
-constexpr std::uint32_t kBoardSize = SZ_BOARD;
 
 }  // namespace emu

@@ -1,11 +1,10 @@
 // The emulated chip: an ARM946 core on Unicorn running a flash image, with
-// RAM and the register block shared with the virtual board's device models
-// (sim/models/DeviceModels), the MAC's line on IRQ and the board's tick,
-// kept to wall-clock time, on FIQ. Every uc_* call happens on the thread
-// that calls Run.
+// RAM, the register block and the board's own devices shared with the
+// virtual board's device models (sim/models/DeviceModels), the MAC's line on
+// IRQ and the board's tick, kept to wall-clock time, on FIQ. Every uc_*
+// call happens on the thread that calls Run.
 #pragma once
 
-#include "ChipMap.h"
 #include "DeviceModels.h"
 #include "Events.h"
 #include "FaultReport.h"
@@ -14,6 +13,7 @@
 #include "UndefinedInstructions.h"
 #include "WallTick.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <unicorn/unicorn.h>
@@ -23,16 +23,22 @@ namespace emu {
 
 struct RunOutcome {
   // kHalted: the core waits for an interrupt with IRQ and FIQ both masked,
-  // which nothing can end: the firmware's way to say it is done.
-  enum Kind { kStopped, kAtLimit, kHalted, kFault } kind;
+  // which nothing can end: the firmware's way to say it is done. kReset:
+  // the chip is to start again from reset (the reset control, or
+  // RequestReset); kPowerCut: power failed during a flash operation. After
+  // either, a new Emulator on the same models is the chip starting again.
+  enum Kind { kStopped, kAtLimit, kHalted, kFault, kReset, kPowerCut } kind;
   std::string message;  // the fault or where it halted, one line
 };
 
 class Emulator {
  public:
-  // `flash` holds the whole flash; the chip's memory must be mapped
-  // (sim::MapChipMemory). RAM and the register block are cleared, as at reset.
+  // `flash` holds the whole flash, loaded into the models' flash first; the
+  // chip's memory must be mapped (sim::MapChipMemory). RAM and the register
+  // block are cleared, as at reset.
   Emulator(const std::vector<std::uint8_t> &flash, sim::DeviceModels &models);
+  // The same with the models' flash as it stands.
+  explicit Emulator(sim::DeviceModels &models);
   ~Emulator();
   Emulator(const Emulator &) = delete;
   Emulator &operator=(const Emulator &) = delete;
@@ -47,6 +53,8 @@ class Emulator {
   void RequestStop() { events_.Post(kStopRequest); }
   // From a signal handler.
   void RequestStopFromSignal() { events_.PostFromSignal(kStopRequest); }
+  // Any thread: the run ends with kReset, as when the firmware asks for it.
+  void RequestReset() { EndForRestart(RunOutcome::kReset); }
   // Instructions run so far (Thumb and ARM alike); any thread.
   std::uint64_t Instructions() const { return scheduler_.Instructions(); }
   // The undefined-instruction exceptions the core took, and the first one
@@ -57,19 +65,24 @@ class Emulator {
  private:
   static void RaiseEthernet(void *self);
   static bool EthernetLine(void *models);
-  std::string Setup(const std::vector<std::uint8_t> &flash);
+  static std::uint64_t CoreCycles(void *self);
+  static void ResetRequested(void *self);
+  static void PowerFailed(void *self);
+  static void FlashChanged(std::uint32_t address, std::uint32_t length, void *self);
+  void EndForRestart(RunOutcome::Kind why);
+  std::string Setup();
 
   sim::DeviceModels &models_;
   uc_engine *uc_ = nullptr;
-  void *flash_ = nullptr;
-  RegisterBus bus_{kRegisterBase};
-  RegisterBus boardBus_{kBoardBase};
+  RegisterBus bus_;
   Events events_;
   WallTick tick_;
   UndefinedInstructions undefined_;
   Scheduler scheduler_;
   FaultReport faults_;
   std::string error_;
+  // kReset or kPowerCut once the run is to end for a restart, else kStopped.
+  std::atomic<RunOutcome::Kind> restart_{RunOutcome::kStopped};
 };
 
 }  // namespace emu

@@ -15,6 +15,8 @@ constexpr std::uint32_t kRamHalfwords = kRamSize / 2;
 constexpr std::uint8_t kSeen = 1u << 0;
 constexpr std::uint8_t kThumbState = 1u << 1;
 constexpr std::uint8_t kCoreInstructionsOnly = 1u << 2;
+// A translated block ends within its page (1 KiB or 4 KiB on ARM).
+constexpr std::uint32_t kBlockPageBytes = 4096;
 
 }  // namespace
 
@@ -46,6 +48,15 @@ std::uint8_t *Scheduler::StateAt(std::uint32_t address)
   if (address < kFlashBase + kFlashSize) return &state_[(address - kFlashBase) / 2];
   if (address - kRamBase < kRamSize) return &state_[kFlashHalfwords + (address - kRamBase) / 2];
   return nullptr;
+}
+
+void Scheduler::Forget(std::uint32_t address, std::uint32_t length)
+{
+  // A block that reaches into the change starts in the change's first page or later.
+  const std::uint32_t end = address + length;
+  for (std::uint32_t at = address & ~(kBlockPageBytes - 1); at < end; at += 2) {
+    if (std::uint8_t *state = StateAt(at)) *state = 0;
+  }
 }
 
 bool Scheduler::ThumbAt(uc_engine *uc, std::uint8_t *state)

@@ -31,6 +31,9 @@ class Scheduler {
   // Whether an interrupt waits (masked or not), or a stop request: what ends
   // the core's wait for an interrupt.
   bool InterruptWaiting();
+  // Code at [address, address + length) changed: its blocks are looked at
+  // again before they next run.
+  void Forget(std::uint32_t address, std::uint32_t length);
 
  private:
   static void OnBlock(uc_engine *uc, std::uint64_t address, std::uint32_t size, void *self);

@@ -15,12 +15,9 @@ class WallTick {
 
   explicit WallTick(sim::TickModel &model) : model_(model) {}
 
-  // The timer from reset.
-  void Start()
-  {
-    model_.Reset();
-    due_ = Clock::now() + kPeriod;
-  }
+  // The first period from the chip's start; the pending bit is the chip's
+  // reset's to clear (sim::DeviceModels::ResetChip).
+  void Start() { due_ = Clock::now() + kPeriod; }
   // Ends a period when one is due.
   void Look(Clock::time_point now)
   {

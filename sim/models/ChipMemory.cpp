@@ -1,6 +1,5 @@
 #include "ChipMemory.h"
 
-#include "BoardRegisters.h"
 #include "ZM740SFR.h"
 
 #include <sys/mman.h>
@@ -25,7 +24,7 @@ bool MapAt(std::uintptr_t address, std::size_t size)
 
 bool MapChipMemory()
 {
-  static const bool mapped = MapAt(BA_SFR, SZ_SFR) && MapAt(BA_RAM, SZ_RAM) && MapAt(BA_BOARD, SZ_BOARD);
+  static const bool mapped = MapAt(BA_SFR, SZ_SFR) && MapAt(BA_RAM, SZ_RAM);
   return mapped;
 }
 

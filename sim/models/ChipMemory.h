@@ -1,13 +1,12 @@
-// The chip's register block, RAM and the board's window on the external bus
-// at their real addresses in this process, so 32-bit address words in
-// descriptors and registers work as on the chip.
+// The chip's register block and RAM at their real addresses in this process,
+// so 32-bit address words in descriptors and registers work as on the chip.
 #pragma once
 
 #include <cstdint>
 
 namespace sim {
 
-// Maps the three areas once per process; false when an address is taken (a
+// Maps both areas once per process; false when an address is taken (a
 // non-PIE executable, or a tool that loads the program low).
 bool MapChipMemory();
 

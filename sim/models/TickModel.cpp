@@ -1,13 +1,11 @@
 #include "TickModel.h"
 
 #include "BoardRegisters.h"
-#include "ChipMemory.h"
 
 namespace sim {
 
 namespace {
 
-constexpr std::uint32_t kStatus = BA_TICK + TICK_STATUS;
 constexpr std::uint32_t kWriteOneToClear = RB_TICK_PENDING;
 
 }  // namespace
@@ -15,13 +13,11 @@ constexpr std::uint32_t kWriteOneToClear = RB_TICK_PENDING;
 void TickModel::Reset()
 {
   status_ = 0;
-  Publish();
 }
 
 void TickModel::PeriodEnded()
 {
   status_ |= RB_TICK_PENDING;
-  Publish();
 }
 
 bool TickModel::LineHigh() const
@@ -29,19 +25,14 @@ bool TickModel::LineHigh() const
   return (status_ & RB_TICK_PENDING) != 0;
 }
 
-void TickModel::AfterWrite(std::uint32_t address)
+std::uint32_t TickModel::Read(std::uint32_t offset)
 {
-  const std::uint32_t word = address & ~3u;
-  const std::uint32_t value = *ChipWord(word);
-  log_.Add(word, value);
-  if (word != kStatus) return;
-  status_ &= ~(value & kWriteOneToClear);
-  Publish();
+  return offset == TICK_STATUS ? status_ : 0;
 }
 
-void TickModel::Publish()
+void TickModel::Write(std::uint32_t offset, std::uint32_t value)
 {
-  *ChipWord(kStatus) = status_;
+  if (offset == TICK_STATUS) status_ &= ~(value & kWriteOneToClear);
 }
 
 }  // namespace sim

@@ -1,35 +1,27 @@
 // The board's 1 ms tick on the external bus (firmware/chip/BoardRegisters.h):
 // each period's end sets the pending bit, which holds FIQ until the firmware
 // writes it back as 1. Whatever ends the periods (the emulator's wall clock)
-// runs on the thread that carries the register accesses.
+// runs on the thread that carries the bus accesses.
 #pragma once
 
-#include "RegisterLog.h"
-#include "SfrDevice.h"
+#include "BusDevice.h"
 
 #include <cstdint>
 
 namespace sim {
 
-class TickModel final : public SfrDevice {
+class TickModel final : public BusDevice {
  public:
-  explicit TickModel(RegisterLog &log) : log_(log) {}
-
-  // As at power-on: nothing pending.
+  // As at power-on and after the chip's reset: nothing pending.
   void Reset();
   void PeriodEnded();
   // The FIQ line.
   bool LineHigh() const;
 
-  void BeforeRead(std::uint32_t) override {}
-  void AfterRead(std::uint32_t) override {}
-  void AfterWrite(std::uint32_t address) override;
+  std::uint32_t Read(std::uint32_t offset) override;
+  void Write(std::uint32_t offset, std::uint32_t value) override;
 
  private:
-  // The status register reads what the model holds, between any two accesses.
-  void Publish();
-
-  RegisterLog &log_;
   std::uint32_t status_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -178,6 +179,48 @@ TEST_F(EmulatorTest, UnacknowledgedTickHoldsFiqForEver)
   // After the first tick every instruction was the FIQ's (a few of start-up aside).
   EXPECT_LE(chip->Instructions(),
             Counter(kPasses) * kTickPassInstructions + Counter(kFiqs) * kUnackedFiqInstructions + 16);
+}
+
+// A chip started again from reset finds the tick idle, then its periods
+// ending at the wall clock's pace as for the first.
+TEST_F(EmulatorTest, TheTickGoesOnForTheChipStartedAgain)
+{
+  auto chip = Load("tick_not_acked");
+  chip->LimitInstructions(5000000);
+  EXPECT_EQ(chip->Run().kind, emu::RunOutcome::kAtLimit);
+  ASSERT_TRUE(models.tick.LineHigh()) << "never acknowledged: still pending";
+  chip.reset();
+  models.ResetChip();
+  EXPECT_FALSE(models.tick.LineHigh());
+  chip = Load("tick_acked");
+  const emu::RunOutcome outcome = chip->Run();
+  EXPECT_EQ(outcome.kind, emu::RunOutcome::kHalted) << outcome.message;
+  EXPECT_GE(Counter(kFiqs), kTicksToHalt);
+  EXPECT_LE(Counter(kFiqs), kTicksToHalt + 1);
+}
+
+// The board's devices on the external bus: a word programmed through the
+// flash controller, busy on the core's own clock, then the reset control
+// ends the run for a restart, which the next core runs from reset.
+TEST_F(EmulatorTest, FlashControllerAndResetControlOnTheExternalBus)
+{
+  constexpr std::uint32_t kProgrammedAt = 0x00040000, kProgrammedWord = 0x12345678;
+  auto chip = Load("flash_reset");
+  const emu::RunOutcome outcome = chip->Run();
+  EXPECT_EQ(outcome.kind, emu::RunOutcome::kReset) << outcome.message;
+  std::uint32_t word;
+  std::memcpy(&word, models.flash.Bytes() + kProgrammedAt, 4);
+  EXPECT_EQ(word, kProgrammedWord);
+  EXPECT_EQ(models.flashController.Operations(), 1u);
+  // A poll takes four instructions: the word's program time, in instructions, went by busy.
+  EXPECT_GE(Counter(0) * 4, sim::FlashController::kProgramCyclesPerWord - 8);
+  EXPECT_GE(chip->Instructions(), sim::FlashController::kProgramCyclesPerWord);
+  chip.reset();
+  models.ResetChip();
+  emu::Emulator again(models);
+  again.LimitInstructions(kBound);
+  EXPECT_EQ(again.Run().kind, emu::RunOutcome::kReset);
+  EXPECT_EQ(models.flashController.Operations(), 2u) << "the flash as it stood: the same word programmed again";
 }
 
 TEST_F(EmulatorTest, FaultsStopTheChipWithWhereAndWhat)

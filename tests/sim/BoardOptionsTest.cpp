@@ -57,6 +57,8 @@ Settings Describe(const board::BoardOptions &o)
       {"control", o.host.control},
       {"pcap", o.host.pcap},
       {"image", o.image},
+      {"flash-file", o.flashFile},
+      {"power-cut-during", std::to_string(o.powerCutDuring)},
       {"record-hex", o.recordHex},
       {"wire", Number(o.host.wire.lossPercent) + "% lost, " + Number(o.host.wire.reorderPercent) + "% reordered, " +
                    Number(o.host.wire.delayMs) + " ms, seed " + std::to_string(o.host.wire.seed)},
@@ -84,6 +86,7 @@ Settings Defaults()
   return {
       {"tap", ""},         {"control", ""},
       {"pcap", ""},        {"image", ""},
+      {"flash-file", ""},  {"power-cut-during", "0"},
       {"record-hex", ""},  {"wire", "0% lost, 0% reordered, 0 ms, seed 1"},
       {"ip", "0.0.0.0"},   {"mask", "255.255.255.0"},
       {"gw", "0.0.0.0"},   {"mac", "02:00:5a:4d:07:40"},
@@ -210,6 +213,10 @@ const Accepted kAccepted[] = {
      true},
     {{"--image", "a.hex", "--tap", "zt0", "--ring", "512", "--ip", "10.0.0.2"},
      {{"image", "a.hex"}, {"tap", "zt0"}, {"ip", "10.0.0.2"}, {"ring", "512"}, {"records", "network, services"}},
+     true},
+    // The device's flash kept in a file, a power cut planned.
+    {{"--image", "a.hex", "--tap", "zt0", "--flash-file", "f.bin", "--power-cut-during", "3"},
+     {{"image", "a.hex"}, {"tap", "zt0"}, {"flash-file", "f.bin"}, {"power-cut-during", "3"}},
      true},
     // Only the network record and its extension, written as a HEX file.
     {{"--record-hex", "r.hex"}, {{"record-hex", "r.hex"}, {"records", "network"}}, true},
@@ -382,6 +389,12 @@ const Refused kRefused[] = {
      "--connect and --zero-copy are the socket library's: not with --baseline-lwip"},
     {{"--image", "a.hex", "--tap", "zt0", "--baseline-lwip", "--zero-copy"},
      "--connect and --zero-copy are the socket library's: not with --baseline-lwip"},
+    {Native({"--flash-file", "f.bin"}),
+     "--flash-file and --power-cut-during are the emulated chip's: only with --image"},
+    {Native({"--power-cut-during", "2"}),
+     "--flash-file and --power-cut-during are the emulated chip's: only with --image"},
+    {{"--image", "a.hex", "--tap", "zt0", "--power-cut-during", "0"}, "bad value for --power-cut-during: 0"},
+    {{"--image", "a.hex", "--tap", "zt0", "--power-cut-during", "-1"}, "bad value for --power-cut-during: -1"},
     {{"--record-hex", "r.hex", "--tap", "zt0"}, "--record-hex runs nothing: not with --image or --tap"},
     {{"--record-hex", "r.hex", "--image", "a.hex"}, "--record-hex runs nothing: not with --image or --tap"},
     {{"--record-hex", "r.hex", "--pcap", "w.pcap"}, "--pcap: not with --record-hex"},
@@ -407,14 +420,31 @@ TEST(BoardOptionsTest, RefusedOptionsAndTheirOneLine)
 // option taken in the tables above is named.
 TEST(BoardOptionsTest, UsageNamesTheOptionsTaken)
 {
+  // The emulated chip's options come with --image.
   const std::map<std::string, std::vector<std::string>> values = {
-      {"--tap", {"zt9"}},          {"--ip", {"10.0.0.3"}},           {"--mask", {"255.255.0.0"}},
-      {"--gw", {"10.0.0.1"}},      {"--mac", {"02:00:00:00:00:01"}}, {"--no-ping", {}},
-      {"--control", {"f"}},        {"--phy-control", {"f"}},         {"--connect", {"10.0.0.1:7"}},
-      {"--baseline-lwip", {}},     {"--pcap", {"w.pcap"}},           {"--wire-loss", {"1"}},
-      {"--wire-reorder", {"1"}},   {"--wire-delay", {"1"}},          {"--wire-seed", {"2"}},
-      {"--ring", {"100"}},         {"--keepalive", {"1,1,1"}},       {"--zero-copy", {}},
-      {"--isn-secret", {kSecret}}, {"--image", {"a.hex"}},           {"--record-hex", {"r.hex"}},
+      {"--tap", {"zt9"}},
+      {"--ip", {"10.0.0.3"}},
+      {"--mask", {"255.255.0.0"}},
+      {"--gw", {"10.0.0.1"}},
+      {"--mac", {"02:00:00:00:00:01"}},
+      {"--no-ping", {}},
+      {"--control", {"f"}},
+      {"--phy-control", {"f"}},
+      {"--connect", {"10.0.0.1:7"}},
+      {"--baseline-lwip", {}},
+      {"--pcap", {"w.pcap"}},
+      {"--wire-loss", {"1"}},
+      {"--wire-reorder", {"1"}},
+      {"--wire-delay", {"1"}},
+      {"--wire-seed", {"2"}},
+      {"--ring", {"100"}},
+      {"--keepalive", {"1,1,1"}},
+      {"--zero-copy", {}},
+      {"--isn-secret", {kSecret}},
+      {"--image", {"a.hex"}},
+      {"--record-hex", {"r.hex"}},
+      {"--flash-file", {"f.bin", "--image", "a.hex"}},
+      {"--power-cut-during", {"2", "--image", "a.hex"}},
   };
   const std::string usage = board::kBoardUsage;
   std::set<std::string> named;

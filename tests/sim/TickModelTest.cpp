@@ -1,35 +1,17 @@
 // The board's tick as the firmware sees it through the bus: a period's end
 // holds the line until RB_TICK_PENDING is written back as 1; reads and other
-// bits leave it alone.
+// bits leave it alone; the chip's reset drops it.
 #include "BoardRegisters.h"
 #include "ChipMemory.h"
-#include "RegisterLog.h"
+#include "DeviceModels.h"
 #include "TickModel.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr std::uint32_t kStatus = BA_TICK + TICK_STATUS;
-
-// What a bus does for a store: the value lands in the register, then the device sees it.
-void Store(sim::TickModel &tick, std::uint32_t value)
-{
-  *sim::ChipWord(kStatus) = value;
-  tick.AfterWrite(kStatus);
-}
-
-std::uint32_t Load(sim::TickModel &tick)
-{
-  tick.BeforeRead(kStatus);
-  const std::uint32_t value = *sim::ChipWord(kStatus);
-  tick.AfterRead(kStatus);
-  return value;
-}
-
 TEST(TickModel, HoldsTheLineUntilThePendingBitIsWrittenAsOne)
 {
-  ASSERT_TRUE(sim::MapChipMemory());
   enum Step { kPeriod, kRead, kWriteZero, kWriteOtherBits, kWriteAck, kWriteAll };
   const struct {
     Step step;
@@ -39,8 +21,7 @@ TEST(TickModel, HoldsTheLineUntilThePendingBitIsWrittenAsOne)
       {kRead, true},      {kWriteZero, true}, {kWriteOtherBits, true}, {kPeriod, true},
       {kWriteAck, false}, {kRead, false},     {kPeriod, true},         {kWriteAll, false},
   };
-  sim::RegisterLog log;
-  sim::TickModel tick(log);
+  sim::TickModel tick;
   tick.Reset();
   for (std::size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
     switch (steps[i].step) {
@@ -48,24 +29,36 @@ TEST(TickModel, HoldsTheLineUntilThePendingBitIsWrittenAsOne)
         tick.PeriodEnded();
         break;
       case kRead:
-        Load(tick);
+        tick.Read(TICK_STATUS);
         break;
       case kWriteZero:
-        Store(tick, 0);
+        tick.Write(TICK_STATUS, 0);
         break;
       case kWriteOtherBits:
-        Store(tick, static_cast<std::uint32_t>(~RB_TICK_PENDING));
+        tick.Write(TICK_STATUS, static_cast<std::uint32_t>(~RB_TICK_PENDING));
         break;
       case kWriteAck:
-        Store(tick, RB_TICK_PENDING);
+        tick.Write(TICK_STATUS, RB_TICK_PENDING);
         break;
       case kWriteAll:
-        Store(tick, ~0u);
+        tick.Write(TICK_STATUS, ~0u);
         break;
     }
     EXPECT_EQ(tick.LineHigh(), steps[i].line) << "step " << i;
-    EXPECT_EQ(Load(tick), steps[i].line ? RB_TICK_PENDING : 0u) << "step " << i << ": the status register";
+    EXPECT_EQ(tick.Read(TICK_STATUS), steps[i].line ? RB_TICK_PENDING : 0u) << "step " << i << ": the status register";
   }
+}
+
+// A tick pending when the chip is reset holds no FIQ for the chip that starts again.
+TEST(TickModel, TheChipsResetDropsAPendingTick)
+{
+  ASSERT_TRUE(sim::MapChipMemory());
+  sim::DeviceModels models;
+  models.tick.PeriodEnded();
+  ASSERT_TRUE(models.tick.LineHigh());
+  models.ResetChip();
+  EXPECT_FALSE(models.tick.LineHigh());
+  EXPECT_EQ(models.tick.Read(TICK_STATUS), 0u);
 }
 
 }  // namespace

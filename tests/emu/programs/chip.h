@@ -8,6 +8,18 @@
 #define LSR_THR_EMPTY 0x20
 #define TICK_STATUS   0x00C00000   /* the board's tick: write TICK_PENDING to acknowledge */
 #define TICK_PENDING  0x01
+#define FLASHCTL         0x00C01000   /* the board's flash controller */
+#define FLASHCTL_ADDRESS 0x00
+#define FLASHCTL_COUNT   0x04
+#define FLASHCTL_COMMAND 0x08
+#define FLASHCTL_STATUS  0x0C
+#define FLASHCTL_BUFFER  0x400
+#define FLASHCTL_PROGRAM 0x02
+#define FLASHCTL_BUSY    0x01
+#define RESETCTL         0x00C02000   /* the board's reset control */
+#define RESETCTL_REQUEST 0x01
+#define PROGRAMMED_AT    0x00040000   /* erased in every test program */
+#define PROGRAMMED_WORD  0x12345678
 #define MODE_FIQ      0x11
 #define MODE_IRQ      0x12
 #define MODE_SVC      0x13

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The IAP boot loader's upgrade on the emulated chip, its flash kept in a file
+# (--flash-file): an application v2 (the sealed application with a string
+# patched and sealed again) made into an upgrade image by upgen and staged by
+# hand into a merged flash. A sound pending image is copied, marked done and
+# started, and the next boot starts it without copying; a spoilt one (its sum,
+# its seal) and a done one are not copied and v1 starts; the control FIFO's
+# chip-reset boots the chip again. Then power is cut during each flash
+# operation of one copy in turn: every run must end with v2 sealed in the
+# application slot and starting.
+# usage: iap_upgrade_test.sh ARM_BUILD_DIR BOARD IMGMERGE UPGEN
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../net/segment.sh
+. "$here/../net/segment.sh"
+arm_bin=$1/bin board_program=$2 imgmerge=$3 upgen=$4
+[ -f "$arm_bin/zm740-iap.hex" ] || skip "no IAP boot loader in $arm_bin (./kit build arm)"
+command -v arm-none-eabi-objcopy >/dev/null || skip "no arm-none-eabi-objcopy for the v2 image's HEX file"
+enter_own_netns "$0" "$@"
+
+work=$(mktemp -d)
+trap 'stop_board; rm -rf "$work"' EXIT
+stage="python3 $here/stage_upgrade.py"
+"$imgmerge" --iap "$arm_bin/zm740-iap.hex" --user "$arm_bin/zm740-app.hex" --bin-dir "$work" --out "$work/v1" \
+  >"$work/merge.out" 2>&1 || { cat "$work/merge.out"; fail "imgmerge"; }
+cp "$arm_bin/zm740-app.bin" "$work/app-v1.bin"
+$stage v2 "$work/app-v1.bin" "$work/app-v2.bin"
+arm-none-eabi-objcopy -I binary -O ihex --change-addresses 0x10000 "$work/app-v2.bin" "$work/v2.hex"
+"$upgen" --major 1 --minor 2 -o "$work/v2.img" "$work/v2.hex" >/dev/null
+for spoil in "" sum seal done; do $stage stage "$work/v1.bin" "$work/v2.img" "$work/staged${spoil:+-$spoil}.bin" $spoil; done
+app_bytes=$(stat -c %s "$arm_bin/zm740-app.bin")
+started="IAP: 0x00010000: sealed, $app_bytes bytes: starting it"
+copying="IAP: upgrade 1.2: copying $app_bytes bytes"
+wire_up
+
+# boot FLASH-FILE [OPTION...]: the board from the staged flash (FLASH-FILE
+# made from it when absent) until the application has started and said its
+# first line; then it is stopped and its exit line read.
+boot() {
+  local flash=$1
+  shift
+  "$board_program" --image "$work/staged.bin" --flash-file "$flash" --tap $tap "$@" \
+    >"$work/board.out" 2>"$work/emulator.out" &
+  board_pid=$!
+  local _
+  for _ in $(seq 100); do
+    grep -qF "settings: " "$work/board.out" && break
+    kill -0 "$board_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  stop_board
+  grep -qF "settings: " "$work/board.out" ||
+    fail "$* no application started: $(cat "$work/board.out" "$work/emulator.out")"
+}
+# slot_holds FLASH-FILE v1|v2 true|false: the application slot holds that
+# image, and the DONE mark is written or not.
+slot_holds() {
+  python3 - "$1" "$work/app-$2.bin" "$3" <<'PY' || fail "$1: the application slot does not hold $2 (DONE $3)"
+import sys
+flash, app = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
+done = flash[0x80014:0x80018] == b'DONE'  # 0x454E4F44 as the chip stores it
+sys.exit(0 if flash[0x10000:0x10000 + len(app)] == app and str(done).lower() == sys.argv[3] else 1)
+PY
+}
+said() { grep -qxF -- "$1" "$work/board.out" || fail "$2: no line '$1' in: $(cat "$work/board.out")"; }
+not_said() { ! grep -qF -- "$1" "$work/board.out" || fail "$2: '$1' said in: $(cat "$work/board.out")"; }
+
+boot "$work/copy.bin"
+said "$copying" "copy"
+said "IAP: upgrade 1.2 copied" "copy"
+said "$started" "copy"
+said "NETWORK settings: defaults, no configuration record (erased)" "copy: v2 runs"
+slot_holds "$work/copy.bin" v2 true
+operations=$(sed -n 's/^zm740-board: \([0-9]*\) flash operations, 0 power cuts, 0 resets$/\1/p' "$work/emulator.out")
+[ -n "$operations" ] || fail "copy: no flash operations in the exit line: $(cat "$work/emulator.out")"
+boot "$work/copy.bin"
+not_said "IAP: upgrade" "again"
+said "$started" "again"
+said "NETWORK settings: defaults, no configuration record (erased)" "again: v2 still runs"
+grep -qx "zm740-board: 0 flash operations, 0 power cuts, 0 resets" "$work/emulator.out" || fail "again: flash operations"
+
+for case in "sum:its byte sum is not the header's" "seal:no application (damaged: its checksum is wrong)" "done:"; do
+  spoil=${case%%:*} why=${case#*:}
+  cp "$work/staged-$spoil.bin" "$work/$spoil.bin"
+  boot "$work/$spoil.bin"
+  if [ -n "$why" ]; then said "IAP: upgrade 1.2: not copied ($why)" "$spoil"; else not_said "IAP: upgrade" "$spoil"; fi
+  said "$started" "$spoil"
+  said "network settings: defaults, no configuration record (erased)" "$spoil: v1 runs"
+  slot_holds "$work/$spoil.bin" v1 "$([ "$spoil" = done ] && echo true || echo false)"
+done
+
+# The chip's reset from the control FIFO: the boot loader and v2 again, the board running on.
+"$board_program" --image "$work/staged.bin" --flash-file "$work/copy.bin" --tap $tap --control "$work/control" \
+  >"$work/board.out" 2>"$work/emulator.out" &
+board_pid=$!
+board_says "up, ping answered" || fail "reset: the application did not come up"
+echo chip-reset >"$work/control"
+for _ in $(seq 100); do [ "$(grep -cxF "$started" "$work/board.out")" = 2 ] && break; sleep 0.05; done
+[ "$(grep -cxF "$started" "$work/board.out")" = 2 ] || fail "reset: no second boot in: $(cat "$work/board.out")"
+stop_board
+grep -qx "zm740-board: 0 flash operations, 0 power cuts, 1 resets" "$work/emulator.out" || fail "reset: $(cat "$work/emulator.out")"
+
+# Power cut during each operation of the copy in turn.
+start=$SECONDS
+for n in $(seq "$operations"); do
+  rm -f "$work/cut.bin"
+  boot "$work/cut.bin" --power-cut-during "$n"
+  said "$started" "cut $n"
+  said "NETWORK settings: defaults, no configuration record (erased)" "cut $n: v2 runs"
+  grep -q "flash operations, 1 power cuts, 0 resets" "$work/emulator.out" || fail "cut $n: $(cat "$work/emulator.out")"
+  slot_holds "$work/cut.bin" v2 true
+done
+echo "PASS: staged upgrades copied or refused as they deserve; power cut during each of $operations operations of a copy, v2 started every time ($((SECONDS - start)) s)"
