@@ -4,6 +4,7 @@
 #include "ChipMemory.h"
 #include "CpuState.h"
 
+#include <chrono>
 #include <cstring>
 #include <sys/mman.h>
 
@@ -14,6 +15,13 @@ namespace {
 // No 32-bit PC equals it: the run never ends by address.
 constexpr std::uint64_t kNoEndAddress = 1ull << 32;
 constexpr std::uint32_t kResetVector = 0x00000000;
+
+// UART1's time base: the wall clock the tick follows.
+std::uint64_t WallNs(void *)
+{
+  const auto now = Events::Clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
 
 }  // namespace
 
@@ -61,6 +69,7 @@ std::string Emulator::Setup(const std::vector<std::uint8_t> &flash)
   if (err == UC_ERR_OK) err = faults_.Install(uc_);
   if (err != UC_ERR_OK) return std::string("Unicorn: ") + uc_strerror(err);
   models_.mac.SetIrq(RaiseEthernet, this);
+  models_.uart.SetClock(WallNs, nullptr);
   return "";
 }
 
