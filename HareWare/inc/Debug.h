@@ -19,7 +19,8 @@ void Uart_Debug_Init(void);
  * shows the transmitter empty again: printf blocks for a character time per
  * character (a 40-character line costs 3.5 ms, during which the main loop
  * serves nothing), and for ever if the UART never reports its transmitter
- * empty. `f` is not looked at. Main loop. */
+ * empty. `f` is not looked at. Main loop. Output that must not hold up the
+ * main loop goes through DebugLines.h instead. */
 int fputc(int c, FILE *f);
 
 #ifdef __cplusplus
