@@ -6,9 +6,11 @@
 
 namespace {
 
-// Ten times the divisor for FREQ_SYS, rounded to the nearest whole at run time.
-constexpr UINT32 kDivisorTimesTen = 488;
-static_assert(FREQ_SYS == 100000000UL, "the divisor constant is fixed for a 100 MHz system clock");
+constexpr UINT32 kBaud = 115200;
+// The baud generator counts 16 system clocks a bit per unit of the divisor.
+constexpr UINT32 kClocksPerBit = 16;
+// Ten times the divisor, rounded to the nearest whole at run time.
+constexpr UINT32 kDivisorTimesTen = 10 * FREQ_SYS / kClocksPerBit / kBaud;
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 #include "SampleCommands.h"
 
+#include "DebugLines.h"
 #include "SampleFirmware.h"
 #include "zm740sock/zm740sock.h"
 
-#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -61,8 +61,8 @@ bool ParseUdpSend(const char *text, SampleCommand *command)
 
 void PrintPools()
 {
-  printf("pools: in use %lu, at start %lu\n", static_cast<unsigned long>(ZM740NET_PoolEntriesInUse()),
-         static_cast<unsigned long>(PoolsAtStart));
+  DebugLinesPrintf("pools: in use %lu, at start %lu\n", static_cast<unsigned long>(ZM740NET_PoolEntriesInUse()),
+                   static_cast<unsigned long>(PoolsAtStart));
 }
 
 }  // namespace
@@ -75,11 +75,11 @@ extern "C" UINT8 SampleCommandParse(const char *line, SampleCommand *command)
   }
   if (strncmp(line, kUdpSend, sizeof kUdpSend - 1) == 0) {
     if (ParseUdpSend(line + sizeof kUdpSend - 1, command)) return command->Kind;
-    printf("'%s': udp-send A.B.C.D PORT LEN, LEN at most %lu\n", line,
-           static_cast<unsigned long>(SamplePatternBytes()));
+    DebugLinesPrintf("'%s': udp-send A.B.C.D PORT LEN, LEN at most %lu\n", line,
+                     static_cast<unsigned long>(SamplePatternBytes()));
     return command->Kind = SAMPLE_COMMAND_NONE;
   }
-  printf("unknown command '%s'\n", line);
+  DebugLinesPrintf("unknown command '%s'\n", line);
   return SAMPLE_COMMAND_NONE;
 }
 
@@ -114,5 +114,8 @@ extern "C" void SampleFinish(void (*idle)(void))
   while (ZM740NET_PoolEntriesInUse() != PoolsAtStart && LocalTime - start < kSettleMs) {
     if (!SamplePass() && idle != nullptr) idle();
   }
+  // The last line must not be dropped: the queue is emptied first.
+  DebugLinesFlush();
   PrintPools();
+  DebugLinesFlush();
 }

@@ -43,8 +43,9 @@ void SamplePoolsNoteStart(void);
  * back at the noted count or 3 s of the stack's clock have passed (what is
  * under way, a last acknowledgement or lwIP's TCP timer running down after
  * the last connection, finishes first; what stays in use after it is held),
- * then prints the "pools" line. `idle` (or NULL) is called after a pass that
- * leaves no work. Main loop. */
+ * then waits for the queued UART1 lines to go out, prints the "pools" line
+ * and waits for it too. `idle` (or NULL) is called after a pass that leaves no work.
+ * Main loop. */
 void SampleFinish(void (*idle)(void));
 
 #ifdef __cplusplus

@@ -4,12 +4,12 @@
 #include "SampleFirmware.h"
 
 #include "Debug.h"
+#include "DebugLines.h"
 #include "LwipServices.h"
 #include "Pattern.h"
 #include "SockServices.h"
 #include "zm740sock/zm740sock.h"
 
-#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -38,9 +38,10 @@ void ReportUnreachable()
 {
   // UnreachArg2 is the refused datagram's destination as it lay in memory.
   const UINT32 destination = ZM740Inf.UnreachArg2;
-  printf("unreachable report: code %lu, to %s port %lu from port %lu\n",
-         static_cast<unsigned long>(ZM740Inf.UnreachArg1), ZM740NET_Ntoa(reinterpret_cast<const UINT8 *>(&destination)),
-         static_cast<unsigned long>(ZM740Inf.UnreachArg3), static_cast<unsigned long>(ZM740Inf.UnreachArg4));
+  DebugLinesPrintf("unreachable report: code %lu, to %s port %lu from port %lu\n",
+                   static_cast<unsigned long>(ZM740Inf.UnreachArg1),
+                   ZM740NET_Ntoa(reinterpret_cast<const UINT8 *>(&destination)),
+                   static_cast<unsigned long>(ZM740Inf.UnreachArg3), static_cast<unsigned long>(ZM740Inf.UnreachArg4));
 }
 
 // The library drops a datagram to a next hop it has not resolved: the gateway
@@ -75,7 +76,7 @@ void ReportBoardEvents()
   const UINT8 events = ZM740NET_GetGlobalInt();
   if (events & GINT_PHY_CHANGE) {
     const UINT8 code = ZM740NET_GetPHYStatus();
-    printf("PHY change: %u (%s)\n", code, PhyText(code));
+    DebugLinesPrintf("PHY change: %u (%s)\n", code, PhyText(code));
   }
   if (events & GINT_UNREACH) ReportUnreachable();
 }
@@ -96,7 +97,7 @@ extern "C" void SampleStart(const SampleSettings *settings)
   Gateway.asksLeft = memcmp(Gateway.address, kNoGateway, sizeof kNoGateway) == 0 ? 0 : kGatewayAsks;
   Gateway.nextAsk = LocalTime;
   ResolveGateway();
-  printf("sample: %s up, ping %s\n", ZM740NET_Ntoa(settings->Ip), settings->Ping ? "answered" : "ignored");
+  DebugLinesPrintf("sample: %s up, ping %s\n", ZM740NET_Ntoa(settings->Ip), settings->Ping ? "answered" : "ignored");
 }
 
 extern "C" UINT8 SamplePass(void)
@@ -104,7 +105,9 @@ extern "C" UINT8 SamplePass(void)
   const bool workLeft = Baseline ? LwipPass() : SockPass();
   ResolveGateway();
   ReportBoardEvents();
-  return workLeft ? 1 : 0;
+  // Lines waiting for UART1 keep the loop passing: the next pass sends the next character.
+  const bool linesLeft = DebugLinesSend() != 0;
+  return workLeft || linesLeft ? 1 : 0;
 }
 
 extern "C" void SampleDisconnectAll(void)
@@ -129,7 +132,7 @@ extern "C" void SampleUdpSend(const UINT8 *addr, UINT16 port, UINT32 len)
 {
   // The persistent send is the socket library's: the lwIP twin has none.
   if (Baseline) {
-    printf("udp-send: not served by the lwIP baseline\n");
+    DebugLinesPrintf("udp-send: not served by the lwIP baseline\n");
     return;
   }
   SockUdpSend(addr, port, len);

@@ -1,6 +1,7 @@
 /* The sample firmware: TCP 7 echo, UDP 7 echo, TCP 9 discard and TCP 19
  * source on the board's address, optionally an outgoing echo connection;
- * events are printed with printf (UART1), one line each. Valid as C and C++. */
+ * events are queued for UART1, one line each, and never wait for it
+ * (DebugLines.h). Valid as C and C++. */
 #ifndef SAMPLEFIRMWARE_H
 #define SAMPLEFIRMWARE_H
 
@@ -35,8 +36,10 @@ typedef struct {
 /* Brings the network up and starts every service; prints the "up" line once
  * they listen. Main loop, once. */
 void SampleStart(const SampleSettings *settings);
-/* One pass of the main loop: the stack's work, events, serving. Nonzero when
- * work is left for the next pass (unread or unsent data). Main loop. */
+/* One pass of the main loop: the stack's work, events, serving, and the next
+ * character of the queued UART1 lines (DebugLines.h) when the UART is free.
+ * Nonzero when work is left for the next pass (unread or unsent data, lines
+ * still queued). Main loop. */
 UINT8 SamplePass(void);
 /* Ends every connected TCP connection in order (FIN). Main loop. */
 void SampleDisconnectAll(void);

@@ -12,8 +12,9 @@
  * Stack (interrupts included) and the C library's records: 3072.
  * Left for the firmware: 98304 - 55922 - 3072 = 39310 bytes.
  *
- * The firmware's own records take under 1.25 KiB and UDP echo's ring one whole
- * datagram (1472); the rest is the ring arena (36558 bytes): each TCP
+ * The firmware's own records take under 1.25 KiB, its queued UART1 lines 1 KiB
+ * (DEBUG_LINES_RING_BYTES) and UDP echo's ring one whole datagram (1472); the
+ * rest is the ring arena (35534 bytes): each TCP
  * connection's ring is cut from it, and with --zero-copy the source's four
  * send buffers (4 x 1460). So the connection slots follow the ring size:
  *   ring 5840 (default): 6 connections (5 with zero-copy)
@@ -24,6 +25,7 @@
 #ifndef SAMPLE_PLAN_H
 #define SAMPLE_PLAN_H
 
+#include "DebugLines.h"
 #include "SampleFirmware.h"
 
 #include "lwip/opt.h"
@@ -41,7 +43,7 @@ constexpr UINT32 kMostSlots = 31;
 constexpr UINT32 kUdpRingBytes = 1472; /* the largest datagram without fragments */
 constexpr UINT32 kSegmentBytes = 1460; /* one segment: the unit of a zero-copy send */
 constexpr UINT32 kZeroCopyBuffers = 4; /* TCP_SND_BUF: the send buffer is never the limit */
-constexpr UINT32 kRingArenaBytes = kFirmwareRamBudget - kUdpRingBytes - kRecordsReserve;
+constexpr UINT32 kRingArenaBytes = kFirmwareRamBudget - kUdpRingBytes - kRecordsReserve - DEBUG_LINES_RING_BYTES;
 
 constexpr UINT32 kMostConnections =
     MEMP_NUM_TCP_PCB - 1 < kMostSlots - kServiceSlots ? MEMP_NUM_TCP_PCB - 1 : kMostSlots - kServiceSlots;

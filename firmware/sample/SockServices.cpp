@@ -3,12 +3,12 @@
  * arena; an optional outgoing echo connection retried every 3 s. */
 #include "SockServices.h"
 
+#include "DebugLines.h"
 #include "Pattern.h"
 #include "SamplePlan.h"
 #include "SockStreams.h"
 #include "zm740sock/zm740sock.h"
 
-#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -110,14 +110,14 @@ void ReportConnect(UINT8 slot)
 {
   const ZM740SocketRecord &sock = SocketInf[slot];
   // LocalPort: the listener's for an accepted connection, lwIP's choice for ours.
-  printf("slot %u: connected %s:%u to port %u\n", slot, ZM740NET_Ntoa(sock.RemoteAddr),
-         static_cast<unsigned>(sock.RemotePort), static_cast<unsigned>(sock.LocalPort));
+  DebugLinesPrintf("slot %u: connected %s:%u to port %u\n", slot, ZM740NET_Ntoa(sock.RemoteAddr),
+                   static_cast<unsigned>(sock.RemotePort), static_cast<unsigned>(sock.LocalPort));
 }
 
 void ReportEnd(UINT8 slot, UINT8 bits)
 {
-  if (bits & SINT_DISCONNECT) printf("slot %u: disconnect\n", slot);
-  if (bits & SINT_TIMEOUT) printf("slot %u: timeout\n", slot);
+  if (bits & SINT_DISCONNECT) DebugLinesPrintf("slot %u: disconnect\n", slot);
+  if (bits & SINT_TIMEOUT) DebugLinesPrintf("slot %u: timeout\n", slot);
 }
 
 Role RoleOf(UINT8 slot)
@@ -239,7 +239,7 @@ void SockStart(const SampleSettings *settings)
   StreamsSetUp(sendBuffers);
   const bool listening =
       Listen(7, kEchoListenSlot) && Listen(9, kDiscardListenSlot) && Listen(19, kSourceListenSlot) && OpenUdpEcho();
-  if (!listening) printf("sample firmware: the services did not open in slots 0-3\n");
+  if (!listening) DebugLinesPrintf("sample firmware: the services did not open in slots 0-3\n");
   Outgoing.nextTry = LocalTime;
 }
 
@@ -282,5 +282,5 @@ void SockUdpSend(const UINT8 *addr, UINT16 port, UINT32 len)
   UINT32 sent = len;
   const UINT8 result = ZM740NET_SocketUdpSendTo(kUdpEchoSlot, PatternStart(), &sent, addr, port);
   ZM740Inf.ModeFlags = modes;
-  printf("udp-send: result 0x%02X, %lu bytes\n", result, static_cast<unsigned long>(sent));
+  DebugLinesPrintf("udp-send: result 0x%02X, %lu bytes\n", result, static_cast<unsigned long>(sent));
 }

@@ -5,6 +5,7 @@
 #include "ChipMemory.h"
 #include "CpuState.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace emu {
@@ -14,6 +15,13 @@ namespace {
 // No 32-bit PC equals it: the run never ends by address.
 constexpr std::uint64_t kNoEndAddress = 1ull << 32;
 constexpr std::uint32_t kResetVector = 0x00000000;
+
+// UART1's time base: the wall clock the tick follows.
+std::uint64_t WallNs(void *)
+{
+  const auto now = Events::Clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
 
 }  // namespace
 
@@ -77,6 +85,7 @@ std::string Emulator::Setup()
   models_.flashController.SetClock(CoreCycles, this);
   models_.flashController.SetPowerFails(PowerFailed, this);
   models_.resetControl.SetRequest(ResetRequested, this);
+  models_.uart.SetClock(WallNs, nullptr);
   return "";
 }
 

@@ -23,10 +23,13 @@ constexpr LinkCommand kLinkCommands[] = {
     {"100half", true, 0x2000}, {"100full", true, 0x2100},
 };
 
+constexpr char kUartWithhold[] = "uart-withhold";
+constexpr char kUartRelease[] = "uart-release";
+
 }  // namespace
 
-ControlFifo::ControlFifo(MacModel &mac, const std::string &fifo, LineSink sink, void *context)
-    : mac_(mac), sink_(sink), context_(context)
+ControlFifo::ControlFifo(MacModel &mac, UartModel &uart, const std::string &fifo, LineSink sink, void *context)
+    : mac_(mac), uart_(uart), sink_(sink), context_(context)
 {
   // Opened for writing too, so that a writer closing it is no end of input.
   fifo_ = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
@@ -76,6 +79,10 @@ void ControlFifo::Apply(const std::string &line)
       mac_.SetPhy(c.link, c.control);
       return;
     }
+  }
+  if (line == kUartWithhold || line == kUartRelease) {
+    uart_.WithholdEmpty(line == kUartWithhold);
+    return;
   }
   sink_(line, context_);
 }

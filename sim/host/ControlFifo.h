@@ -1,10 +1,13 @@
 // The board's control FIFO, read line by line in a thread of its own. Link
-// commands go to the PHY model at once; every other line is the firmware's,
+// commands go to the PHY model at once, "uart-withhold" and "uart-release"
+// to UART1's model (its transmitter's empty status withheld from the
+// firmware, or shown again); every other line is the firmware's,
 // handed to the sink on this thread: the sink queues it for the firmware
 // (the native main loop) or types it into UART1 (the emulated chip).
 #pragma once
 
 #include "MacModel.h"
+#include "UartModel.h"
 
 #include <string>
 #include <thread>
@@ -15,7 +18,7 @@ class ControlFifo {
  public:
   using LineSink = void (*)(const std::string &line, void *context);
 
-  ControlFifo(MacModel &mac, const std::string &fifo, LineSink sink, void *context);
+  ControlFifo(MacModel &mac, UartModel &uart, const std::string &fifo, LineSink sink, void *context);
   ~ControlFifo();
   ControlFifo(const ControlFifo &) = delete;
   ControlFifo &operator=(const ControlFifo &) = delete;
@@ -25,6 +28,7 @@ class ControlFifo {
   void Apply(const std::string &line);
 
   MacModel &mac_;
+  UartModel &uart_;
   LineSink sink_;
   void *context_;
   int fifo_ = -1;

@@ -22,7 +22,7 @@ HostWiring::HostWiring(DeviceModels &models, const HostSettings &settings, Contr
   }
   dma_ = std::make_unique<MacDma>(models_.mac);
   if (!settings.control.empty())
-    control_ = std::make_unique<ControlFifo>(models_.mac, settings.control, lines, context);
+    control_ = std::make_unique<ControlFifo>(models_.mac, models_.uart, settings.control, lines, context);
 }
 
 // The FIFO, the DMA and the TAP then end in the reverse order of their start.

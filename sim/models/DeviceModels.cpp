@@ -37,6 +37,7 @@ void DeviceModels::ResetChip()
     mac.AfterWrite(address);
   }
   tick.Reset();
+  uart.Reset();
   flashController.Reset();
 }
 

@@ -5,7 +5,13 @@
 
 #include "DeviceModels.h"
 
+#include <cstdint>
+
 namespace sim {
+
+// UART1's time base here: the host's monotonic clock in nanoseconds
+// (async-signal-safe, as the trap's fault handler needs).
+std::uint64_t HostClockNs(void *);
 
 // Maps the chip, puts the models on their pages and starts trapping register
 // accesses; the same models each call, null when the chip's addresses cannot

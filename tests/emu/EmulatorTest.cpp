@@ -46,17 +46,30 @@ class EmulatorTest : public testing::Test {
   sim::DeviceModels models;
 };
 
-TEST_F(EmulatorTest, ThumbCodePrintsThroughTheUart)
+// UART1's clock, driven by the test: each look moves it on by kStepNs.
+constexpr std::uint64_t kStepNs = 1000;
+std::uint64_t SteppedNs(void *now)
+{
+  return *static_cast<std::uint64_t *>(now) += kStepNs;
+}
+
+TEST_F(EmulatorTest, ThumbCodePrintsThroughTheUartAtItsCharacterTime)
 {
   std::string printed;
   models.uart.SetSink([](std::uint8_t byte, void *out) { static_cast<std::string *>(out)->push_back(char(byte)); },
                       &printed);
   auto chip = Load("uart");
+  std::uint64_t now = 0;
+  models.uart.SetClock(SteppedNs, &now);
   chip->LimitInstructions(100000);
   EXPECT_EQ(chip->Run().kind, emu::RunOutcome::kAtLimit);
   EXPECT_EQ(printed, "hello from Thumb\n");
-  // The program polls the line status before each byte: the model sees every read.
-  EXPECT_EQ(models.uart.StatusReads(), 1 + (printed.size() - 1) * (sim::UartModel::kBusyReads + 1));
+  // The program polls the line status before each byte: every byte after the
+  // first waited out the one before (86.4 us at the divisor it set), each
+  // look a step on, till the first look that found the line free.
+  const std::uint64_t characterNs = models.uart.CharacterNs();
+  EXPECT_EQ(characterNs, 86400u);
+  EXPECT_EQ(models.uart.StatusReads(), 1 + (printed.size() - 1) * (characterNs / kStepNs + 1));
   EXPECT_GE(chip->Instructions(), 100000u);
 }
 

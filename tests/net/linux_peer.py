@@ -66,12 +66,35 @@ def control(command):
         fifo.write(command + '\n')
 
 
+def lines_matching(pattern, after):
+    return [line for line in board_lines()[after:] if re.search(pattern, line)]
+
+
+def count_reaches(pattern, count, after, seconds=5.0):
+    """The board's lines from index `after` on matching the regex, once there
+    are `count` of them: its lines leave UART1 a while after what they report."""
+    deadline = time.monotonic() + seconds
+    while len(lines_matching(pattern, after)) < count and time.monotonic() < deadline:
+        time.sleep(0.02)
+    return lines_matching(pattern, after)
+
+
+POOLS_ASKS = 5
+
+
 def pools():
-    """(in use, at start) as the board reports them."""
-    mark = len(board_lines())
-    control('pools')
-    match = board_says(r'^pools: in use (\d+), at start (\d+)', after=mark)
-    return int(match.group(1)), int(match.group(2))
+    """(in use, at start) as the board reports them; asked again when no
+    answer comes within a second (under churn the board's full queue of
+    lines drops it, and says so)."""
+    for _ in range(POOLS_ASKS):
+        mark = len(board_lines())
+        control('pools')
+        try:
+            match = board_says(r'^pools: in use (\d+), at start (\d+)', seconds=1.0, after=mark)
+        except Failure:
+            continue
+        return int(match.group(1)), int(match.group(2))
+    raise Failure(f'the board did not answer "pools" in {POOLS_ASKS} asks')
 
 
 def pools_return(seconds=10.0):
@@ -260,12 +283,12 @@ def case_slots():
     served_ones = open_until_refused()
     slots = int(os.environ['CONNECTION_SLOTS'])
     check(len(served_ones) == slots, f'{len(served_ones)} connections served, the firmware has {slots} slots for them')
-    connected = [line for line in board_lines()[mark:] if re.search(r'^slot \d+: connected', line)]
+    connected = count_reaches(r'^slot \d+: connected', len(served_ones), mark)
     check(len(connected) == len(served_ones),
           f'{len(served_ones)} served but {len(connected)} connections reported')
     for n in range(2):
         check(echo_connection() is None, f'extra connection {n} was served beyond the {len(served_ones)} slots')
-    after_extras = [line for line in board_lines()[mark:] if re.search(r'^slot \d+: connected', line)]
+    after_extras = count_reaches(r'^slot \d+: connected', len(served_ones) + 1, mark, seconds=1.0)
     check(len(after_extras) == len(served_ones), f'the extras were reported: {after_extras[len(served_ones):]}')
     for s in served_ones:
         check(served(s), 'a served connection stopped echoing while the extras came')
@@ -495,6 +518,41 @@ def case_soak():
     for s in again:
         s.close()
     check(len(again) == slots, f'{slots} slots served before the soak, {len(again)} after')
+
+
+def case_uart_withheld():
+    """UART1 never shows its transmitter empty: the sample's lines wait in
+    their ring, dropped whole once it is full, and the network goes on.
+    Released, the queued lines come out whole and in order, then the note of
+    how many were dropped ahead of the next."""
+    cycles = 30  # two lines each: more than the ring holds
+    slot_line = rf'slot \d+: (connected {re.escape(LINUX_IP)}:\d+ to port {ECHO}|disconnect)'
+    mark = len(board_lines())
+    control('uart-withhold')
+    time.sleep(0.2)  # the control FIFO's thread applies it
+    for _ in range(cycles):
+        with connect(ECHO) as s:
+            echo(s, os.urandom(1000))
+    time.sleep(0.5)  # the last connection's end reaches the firmware
+    check(len(board_lines()) == mark, f'UART1 printed while withheld: {board_lines()[mark:]}')
+    control('uart-release')
+    time.sleep(0.2)
+    with connect(ECHO) as s:
+        echo(s, b'after the release')
+    deadline = time.monotonic() + 10
+    while True:
+        lines = board_lines()[mark:]
+        notes = [int(m.group(1)) for m in (re.fullmatch(r'debug: lines dropped: (\d+)', line) for line in lines) if m]
+        events = [line for line in lines if re.fullmatch(slot_line, line)]
+        if len(notes) == 1 and len(events) + notes[0] == 2 * (cycles + 1):
+            break
+        check(time.monotonic() < deadline, f'after the release: {lines}')
+        time.sleep(0.1)
+    at = next(i for i, line in enumerate(lines) if line.startswith('debug: '))
+    check(at > 0 and at < len(lines) - 1, f'the note is not between queued and later lines: {lines}')
+    for line in lines[:at] + lines[at + 1:]:
+        check(re.fullmatch(slot_line, line), f'not a whole line of the firmware: {line!r}')
+    check(lines[:at] == events[:at], 'the queued lines out of order')
 
 
 # --- A hostile LAN: segments of our own making (crafted.py) ---
@@ -822,6 +880,7 @@ CASES = {
     'window': case_window,
     'connect-out': case_connect_out,
     'soak': case_soak,
+    'uart-withheld': case_uart_withheld,
     'isn': case_isn,
     'rexmit-backoff': case_rexmit_backoff,
     **{name: (lambda mss=mss: case_mss(mss)) for name, mss in MSS_CASES.items()},

@@ -149,6 +149,11 @@ case $case_name in
     peer soak
     stop_board_pools_back
     ;;
+  uart-withheld)
+    board
+    peer uart-withheld
+    stop_board_pools_back
+    ;;
   *) fail "unknown case $case_name" ;;
 esac
 echo "PASS: $case_name"

@@ -4,8 +4,14 @@
 #define MAC_STATUS    0x00406000   /* reading acknowledges */
 #define MAC_ENABLE    0x00406004
 #define UART1_THR     0x0040D800
+#define UART1_DLL     0x0040D800   /* with LCR_DLAB */
+#define UART1_DLM     0x0040D801   /* with LCR_DLAB */
+#define UART1_LCR     0x0040D803
 #define UART1_LSR     0x0040D805
+#define LCR_8N1       0x03
+#define LCR_DLAB      0x80
 #define LSR_THR_EMPTY 0x20
+#define DIVISOR_115200 54          /* 100 MHz / 16 / 115200, rounded */
 #define TICK_STATUS   0x00C00000   /* the board's tick: write TICK_PENDING to acknowledge */
 #define TICK_PENDING  0x01
 #define FLASHCTL         0x00C01000   /* the board's flash controller */
