@@ -1,0 +1,40 @@
+/* The field upgrade over TFTP (RFC 1350, octet mode, write requests only,
+ * with the blksize and tsize options): a client sends an upgrade image to
+ * UDP port 69, the service checks it as it streams into the staging slot
+ * (StagingSlot.h), marks it pending once whole and checked, prints
+ * "upgrade R -> N staged" on UART1 and resets the chip for the IAP boot
+ * loader to copy it. Anything refused is answered with a TFTP error saying
+ * why, nothing pending and the running application untouched. One transfer
+ * at a time. Valid as C and C++. */
+#ifndef UPGRADESERVICE_H
+#define UPGRADESERVICE_H
+
+#include "ZM740BAS.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define UPGRADE_TFTP_PORT 69
+/* The largest blksize granted: one frame's UDP payload (1500 - 20 - 8) less
+ * TFTP's 4-byte header; the library delivers no fragments. */
+#define UPGRADE_BLOCK_MAX 1468
+/* Socket slots the service takes: port 69 from the start, and one more while
+ * a transfer runs (a port of its own, as TFTP wants). */
+#define UPGRADE_SOCKETS 2
+
+/* Opens UDP port 69; `runningMajor`.`runningMinor` is the version running,
+ * for the staged line. Once after each ZM740NET_Init (which ends every
+ * socket, a transfer's too). NET_OK, or the library's result for the
+ * socket. Main loop. */
+UINT8 UpgradeServiceStart(UINT8 runningMajor, UINT8 runningMinor);
+/* The transfer's clock: the last answer sent again while the client is
+ * silent, the transfer given up after a few, the reset once the last
+ * acknowledgement is out. Main loop, every pass, after ZM740NET_MainTask. */
+void UpgradeServicePoll(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
