@@ -6,7 +6,7 @@
 # linker script, system calls, board support and the network record's reader
 # and writer to copy and adapt.
 include(GNUInstallDirs)
-install(TARGETS zm740sock zm740netif zm740netif_ethctl zm740netif_dma_ram ethctl zm740debug lwip
+install(TARGETS zm740sock zm740netif zm740netif_ethctl zm740netif_dma_ram ethctl zm740debug zm740upgrade lwip
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES
   ${CMAKE_SOURCE_DIR}/source/user/zm740sock/include/zm740sock/zm740sock.h
@@ -19,6 +19,7 @@ install(FILES
   ${CMAKE_SOURCE_DIR}/SRC/Mii.h
   ${CMAKE_SOURCE_DIR}/SRC/RecordWords.h
   ${CMAKE_SOURCE_DIR}/HareWare/inc/Debug.h
+  ${CMAKE_SOURCE_DIR}/firmware/upgrade/UpgradeService.h
   ${CMAKE_SOURCE_DIR}/source/user/netif/include/ZM740NetifIsn.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 get_target_property(lwip_port lwip ZM740_LWIP_PORT_DIR)
