@@ -33,7 +33,6 @@ struct Peer {
 
 struct Transfer {
   Phase phase;
-  UINT8 slot;
   Peer client;
   UINT16 block; /* the last block taken and acknowledged */
   UINT32 blockSize;
@@ -46,6 +45,7 @@ struct Transfer {
 
 struct Service {
   UINT8 listenSlot;
+  UINT8 transferSlot; /* open from the start: a connection cannot take it meanwhile */
   UINT8 runningMajor;
   UINT8 runningMinor;
 };
@@ -90,7 +90,7 @@ void Reply(UINT32 length)
   Current.replyBytes = length;
   Current.resendsLeft = kRetransmits;
   Current.resendAt = LocalTime + kRetransmitMs;
-  SendTo(Current.slot, Current.reply, length, Current.client);
+  SendTo(Server.transferSlot, Current.reply, length, Current.client);
 }
 
 void ReplyAgain()
@@ -100,13 +100,12 @@ void ReplyAgain()
 
 void End()
 {
-  ZM740NET_SocketClose(Current.slot, 0);
   Current.phase = Phase::Idle;
 }
 
 void Abandon(UINT8 code, const char *message)
 {
-  SendError(Current.slot, Current.client, code, message);
+  SendError(Server.transferSlot, Current.client, code, message);
   End();
 }
 
@@ -136,7 +135,7 @@ void OnTransferPacket(ZM740SocketRecord *, UINT32 addr, UINT16 port, UINT8 *data
   const Peer from = Sender(addr, port);
   if (Current.phase == Phase::Idle) return;  // a late packet for the transfer just ended
   if (!SamePeer(from, Current.client)) {
-    return SendError(Current.slot, from, kTftpUnknownTransfer,
+    return SendError(Server.transferSlot, from, kTftpUnknownTransfer,
                      "unknown transfer ID: another client's upload runs here");
   }
   const UINT16 opcode = TftpOpcodeOf(data, length);
@@ -177,30 +176,25 @@ bool SizeFits(const TftpRequest &request, const Peer &from)
   return false;
 }
 
-bool OpenTransferSocket(UINT8 *slot)
+UINT8 OpenTransferSocket(UINT8 *slot)
 {
   ZM740SocketRecord tmpl;
   memset(&tmpl, 0, sizeof tmpl);
   tmpl.Protocol = PROTO_UDP;
-  tmpl.LocalPort = 0;  // a port of lwIP's choosing: the transfer's own
+  tmpl.LocalPort = 0;  // a port of lwIP's choosing: the transfers' own
   memset(tmpl.RemoteAddr, 0xFF, sizeof tmpl.RemoteAddr);  // from anyone: a stranger is told it is one
   tmpl.RingStart = Datagram;
   tmpl.RingSize = sizeof Datagram;
   tmpl.EventHandler = OnTransferPacket;
-  return ZM740NET_SocketCreat(slot, &tmpl) == NET_OK;
+  return ZM740NET_SocketCreat(slot, &tmpl);
 }
 
 void BeginTransfer(const TftpRequest &request, const Peer &from)
 {
   UINT32 blockSize;
   if (!GrantBlockSize(request, &blockSize, from) || !SizeFits(request, from)) return;
-  UINT8 slot;
-  if (!OpenTransferSocket(&slot)) {
-    return SendError(Server.listenSlot, from, kTftpNotDefined, "no socket free for the transfer: try again later");
-  }
   Current = Transfer{};
   Current.phase = Phase::Receiving;
-  Current.slot = slot;
   Current.client = from;
   Current.blockSize = blockSize;
   StageBegin(request.hasTransferSize ? request.transferSize : 0);
@@ -247,7 +241,8 @@ extern "C" UINT8 UpgradeServiceStart(UINT8 runningMajor, UINT8 runningMinor)
   tmpl.RingStart = Datagram;
   tmpl.RingSize = sizeof Datagram;
   tmpl.EventHandler = OnRequest;
-  return ZM740NET_SocketCreat(&Server.listenSlot, &tmpl);
+  const UINT8 result = ZM740NET_SocketCreat(&Server.listenSlot, &tmpl);
+  return result != NET_OK ? result : OpenTransferSocket(&Server.transferSlot);
 }
 
 extern "C" void UpgradeServicePoll(void)

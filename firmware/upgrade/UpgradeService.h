@@ -19,11 +19,11 @@ extern "C" {
 /* The largest blksize granted: one frame's UDP payload (1500 - 20 - 8) less
  * TFTP's 4-byte header; the library delivers no fragments. */
 #define UPGRADE_BLOCK_MAX 1468
-/* Socket slots the service takes: port 69 from the start, and one more while
- * a transfer runs (a port of its own, as TFTP wants). */
+/* Socket slots the service takes from the start: port 69, and the
+ * transfers' port of lwIP's choosing (TFTP answers from a port of its own). */
 #define UPGRADE_SOCKETS 2
 
-/* Opens UDP port 69; `runningMajor`.`runningMinor` is the version running,
+/* Opens UDP port 69 and the transfers' port; `runningMajor`.`runningMinor` is the version running,
  * for the staged line. Once after each ZM740NET_Init (which ends every
  * socket, a transfer's too). NET_OK, or the library's result for the
  * socket. Main loop. */
