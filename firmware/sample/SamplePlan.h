@@ -11,11 +11,11 @@
  *                                            55922
  * Stack (interrupts included) and the C library's records: 3072.
  * The upgrade service (firmware/upgrade: one datagram's buffer and its
- * transfer's records): 1600.
- * Left for the firmware: 98304 - 55922 - 3072 - 1600 = 37710 bytes.
+ * transfer's records): 1604.
+ * Left for the firmware: 98304 - 55922 - 3072 - 1604 = 37706 bytes.
  *
  * The firmware's own records take under 1 KiB (706 bytes) and UDP echo's ring
- * one whole datagram (1472); the rest is the ring arena (35214 bytes): each TCP
+ * one whole datagram (1472); the rest is the ring arena (35210 bytes): each TCP
  * connection's ring is cut from it, and with --zero-copy the source's four
  * send buffers (4 x 1460). So the connection slots follow the ring size:
  *   ring 5840 (default): 6 connections (5 with zero-copy)
@@ -34,7 +34,7 @@
 constexpr UINT32 kChipRam = 96 * 1024;
 constexpr UINT32 kRamBeforeFirmware = 55922;
 constexpr UINT32 kStackReserve = 3072;
-constexpr UINT32 kUpgradeServiceRam = 1600;
+constexpr UINT32 kUpgradeServiceRam = 1604;
 constexpr UINT32 kFirmwareRamBudget = kChipRam - kRamBeforeFirmware - kStackReserve - kUpgradeServiceRam;
 constexpr UINT32 kRecordsReserve = 1024;
 
