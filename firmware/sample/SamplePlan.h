@@ -10,16 +10,19 @@
  *   MAC driver                                  81
  *                                            55922
  * Stack (interrupts included) and the C library's records: 3072.
- * Left for the firmware: 98304 - 55922 - 3072 = 39310 bytes.
+ * The upgrade service (firmware/upgrade: one datagram's buffer and its
+ * transfer's records): 648.
+ * Left for the firmware: 98304 - 55922 - 3072 - 648 = 38662 bytes.
  *
- * The firmware's own records take under 1.25 KiB, its queued UART1 lines 1 KiB
- * (DEBUG_LINES_RING_BYTES) and UDP echo's ring one whole datagram (1472); the
- * rest is the ring arena (35534 bytes): each TCP
+ * The firmware's own records take under 1 KiB (706 bytes), its queued UART1
+ * lines 1 KiB (DEBUG_LINES_RING_BYTES) and UDP echo's ring one whole datagram
+ * (1472); the rest is the ring arena (35142 bytes): each TCP
  * connection's ring is cut from it, and with --zero-copy the source's four
  * send buffers (4 x 1460). So the connection slots follow the ring size:
  *   ring 5840 (default): 6 connections (5 with zero-copy)
  *   ring 1460: 23, ring 512: 23 (lwIP's 24 TCP blocks, less one)
- * plus the four service slots: 10 of the 31 slots by default. A connection
+ * plus the four service slots and the upgrade service's two: 12 of the 31
+ * slots by default. A connection
  * slot is kept below lwIP's block count so that a connection beyond the slots
  * still gets a block and is reset by the library, not ignored. */
 #ifndef SAMPLE_PLAN_H
@@ -33,8 +36,13 @@
 constexpr UINT32 kChipRam = 96 * 1024;
 constexpr UINT32 kRamBeforeFirmware = 55922;
 constexpr UINT32 kStackReserve = 3072;
-constexpr UINT32 kFirmwareRamBudget = kChipRam - kRamBeforeFirmware - kStackReserve;
-constexpr UINT32 kRecordsReserve = 1280;
+constexpr UINT32 kUpgradeServiceRam = 648;
+constexpr UINT32 kFirmwareRamBudget = kChipRam - kRamBeforeFirmware - kStackReserve - kUpgradeServiceRam;
+constexpr UINT32 kRecordsReserve = 1024;
+
+/* The version the upgrade service reports running. */
+constexpr UINT8 kSampleMajor = 1;
+constexpr UINT8 kSampleMinor = 0;
 
 /* Slots 0-3, taken first and never given up. */
 enum ServiceSlot : UINT8 { kEchoListenSlot, kDiscardListenSlot, kSourceListenSlot, kUdpEchoSlot, kServiceSlots };

@@ -7,6 +7,7 @@
 #include "Pattern.h"
 #include "SamplePlan.h"
 #include "SockStreams.h"
+#include "UpgradeService.h"
 #include "zm740sock/zm740sock.h"
 
 #include <string.h>
@@ -66,7 +67,8 @@ UINT8 *PlanSlots(const SampleSettings *settings)
   }
   RingStride = (settings->RingBytes + 3) & ~3u;
   const UINT32 connections = ringBytes / RingStride;
-  Slots = static_cast<UINT8>(kServiceSlots + (connections < kMostConnections ? connections : kMostConnections));
+  Slots = static_cast<UINT8>(kServiceSlots + (connections < kMostConnections ? connections : kMostConnections) +
+                             UPGRADE_SOCKETS);
   return sendBuffers;
 }
 
@@ -240,12 +242,15 @@ void SockStart(const SampleSettings *settings)
   const bool listening =
       Listen(7, kEchoListenSlot) && Listen(9, kDiscardListenSlot) && Listen(19, kSourceListenSlot) && OpenUdpEcho();
   if (!listening) DebugLinesPrintf("sample firmware: the services did not open in slots 0-3\n");
+  if (UpgradeServiceStart(kSampleMajor, kSampleMinor) != NET_OK)
+    DebugLinesPrintf("sample firmware: no upgrade service\n");
   Outgoing.nextTry = LocalTime;
 }
 
 bool SockPass()
 {
   ZM740NET_MainTask();
+  UpgradeServicePoll();
   const UINT32 slots = Slots;  // set once at start
   for (UINT32 slot = 0; slot < slots; ++slot) {
     // Most passes find no bits: a look at the slot's record saves the call.

@@ -1,18 +1,20 @@
 /* The skeleton of firmware of one's own on zm740sock, in C: a UDP echo on
  * port 7. Built against an installed prefix (cmake --install build/arm),
  * with the chip's start-up, linker script, system calls and board support
- * from PREFIX/share/zm740/chip; see the README. */
+ * from PREFIX/share/zm740/chip; see the README. The field upgrade over TFTP
+ * is two calls and two more socket slots. */
 #include "BoardSupport.h"
 #include "Debug.h"
+#include "UpgradeService.h"
 #include "zm740sock/zm740sock.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#define SOCKETS       1
-#define RX_PER_PASS   4
+#define SOCKETS        (1 + UPGRADE_SOCKETS)
+#define RX_PER_PASS    4
 #define TX_DESCRIPTORS 4
-#define PING_ANSWERED (1u << 13)
+#define PING_ANSWERED  (1u << 13)
 
 static UINT8 udpRing[1472];
 
@@ -47,7 +49,11 @@ int main(void)
   udp.RingSize = sizeof udpRing;
   udp.EventHandler = Echo;
   if (ZM740NET_SocketCreat(&id, &udp) != NET_OK) printf("skeleton: no UDP socket\n");
+  if (UpgradeServiceStart(1, 0) != NET_OK) printf("skeleton: no upgrade service\n");
   printf("skeleton: %s up\n", ZM740NET_Ntoa(ip));
 
-  for (;;) ZM740NET_MainTask(); /* events and data arrive through it */
+  for (;;) {
+    ZM740NET_MainTask(); /* events and data arrive through it */
+    UpgradeServicePoll();
+  }
 }

@@ -18,12 +18,14 @@ prefix=$work/prefix chip=$work/prefix/share/zm740/chip
 cmake --install "$arm_build" --prefix "$prefix" >/dev/null
 flags=(-mcpu=arm966e-s -mthumb -Os -ffunction-sections -fdata-sections -I"$prefix/include" -I"$chip")
 arm-none-eabi-gcc "${flags[@]}" -std=c99 -Wall -Wextra -Werror -c "$here/../../firmware/skeleton/main.c" -o "$work/main.o"
-arm-none-eabi-g++ "${flags[@]}" -fno-exceptions -fno-rtti -c "$chip/BoardSupport.cpp" -o "$work/board.o"
+for board in BoardSupport BoardFlash BoardReset; do
+  arm-none-eabi-g++ "${flags[@]}" -fno-exceptions -fno-rtti -c "$chip/$board.cpp" -o "$work/$board.o"
+done
 arm-none-eabi-g++ "${flags[@]}" -fno-exceptions -fno-rtti -c "$chip/Syscalls.cpp" -o "$work/syscalls.o"
 arm-none-eabi-gcc -mcpu=arm966e-s -c "$chip/Startup.S" -o "$work/startup.o"
 arm-none-eabi-gcc -mcpu=arm966e-s -mthumb --specs=nano.specs -nostartfiles -T"$chip/zm740-chip.ld" \
-  -L"$chip" -Wl,--gc-sections -Wl,--use-blx "$work"/{startup,main,board,syscalls}.o -L"$prefix/lib" \
-  -Wl,--start-group -lzm740sock -lzm740netif -lzm740netif_ethctl -lzm740netif_dma_ram -lethctl -lzm740debug -llwip \
+  -L"$chip" -Wl,--gc-sections -Wl,--use-blx "$work"/{startup,main,BoardSupport,BoardFlash,BoardReset,syscalls}.o -L"$prefix/lib" \
+  -Wl,--start-group -lzm740upgrade -lzm740sock -lzm740netif -lzm740netif_ethctl -lzm740netif_dma_ram -lethctl -lzm740debug -llwip \
   -Wl,--end-group -o "$work/skeleton.elf"
 python3 "$here/../../firmware/chip/check_v5te.py" arm-none-eabi-objdump "$work/skeleton.elf" ||
   fail "the skeleton holds instructions the chip's core lacks"

@@ -1,0 +1,27 @@
+/* Writes into the staging slot (StagingSlot.h) as an upgrade streams in: the
+ * state sector erased and the header programmed first, then the image's
+ * bytes from STAGE_IMAGE on, each sector erased when the writing reaches it,
+ * whole words programmed, a word's first bytes carried until it is complete.
+ * Nothing outside the slot is ever erased or programmed. */
+#ifndef UPGRADE_SLOTWRITER_H
+#define UPGRADE_SLOTWRITER_H
+
+#include "ZM740BAS.h"
+
+constexpr UINT32 kUpgradeHeaderBytes = 16;
+
+/* Each call returns false when the flash refused an erase or a program, or
+ * the write would leave the slot; SlotFailedAddress() then names where. */
+
+/* Erases the state sector and programs the header into it; the image's
+ * writing starts over at STAGE_IMAGE. */
+bool SlotBegin(const UINT8 header[kUpgradeHeaderBytes]);
+/* Appends `length` image bytes. */
+bool SlotWrite(const UINT8 *data, UINT32 length);
+/* Programs the carried bytes of the last word, its rest left erased. */
+bool SlotFlush();
+/* Programs the state record's pending mark: the boot loader copies the image. */
+bool SlotMarkPending();
+UINT32 SlotFailedAddress();
+
+#endif

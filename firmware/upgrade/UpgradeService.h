@@ -1,0 +1,41 @@
+/* The field upgrade over TFTP (RFC 1350, octet mode, write requests only,
+ * with the blksize and tsize options): a client sends an upgrade image to
+ * UDP port 69, the service checks it as it streams into the staging slot
+ * (StagingSlot.h), marks it pending once whole and checked, prints
+ * "upgrade R -> N staged" on UART1 and resets the chip for the IAP boot
+ * loader to copy it. Anything refused is answered with a TFTP error saying
+ * why, nothing pending and the running application untouched. One transfer
+ * at a time. Valid as C and C++. */
+#ifndef UPGRADESERVICE_H
+#define UPGRADESERVICE_H
+
+#include "ZM740BAS.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define UPGRADE_TFTP_PORT 69
+/* The largest blksize granted: TFTP's own 512. Blocks up to one frame's UDP
+ * payload (1468) would cost 956 bytes more RAM, a sixth connection of the
+ * sample's, and gain little on a LAN. */
+#define UPGRADE_BLOCK_MAX 512
+/* Socket slots the service takes from the start: port 69, and the
+ * transfers' port of lwIP's choosing (TFTP answers from a port of its own). */
+#define UPGRADE_SOCKETS 2
+
+/* Opens UDP port 69 and the transfers' port; `runningMajor`.`runningMinor` is the version running,
+ * for the staged line. Once after each ZM740NET_Init (which ends every
+ * socket, a transfer's too). NET_OK, or the library's result for the
+ * socket. Main loop. */
+UINT8 UpgradeServiceStart(UINT8 runningMajor, UINT8 runningMinor);
+/* The transfer's clock: the last answer sent again while the client is
+ * silent, the transfer given up after a few, the reset once the last
+ * acknowledgement is out. Main loop, every pass, after ZM740NET_MainTask. */
+void UpgradeServicePoll(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
