@@ -337,4 +337,24 @@ TEST_F(EmulatorTest, InstructionsTheCoreLacksEnterTheUndefinedVectorExactlyAtThe
   }
 }
 
+// Code checked clean once and then programmed over is checked again: the
+// board's flash controller can rewrite what the core ran (the IAP's copy).
+TEST_F(EmulatorTest, FlashProgrammedOverCheckedCodeIsCheckedAgain)
+{
+  auto chip = Load("undefined_none");
+  ASSERT_EQ(chip->Run().kind, emu::RunOutcome::kHalted);
+  ASSERT_EQ(chip->UndefinedTaken(), 0u) << "MOV r8, r8 is the core's own";
+  // The first sector again, with a Thumb NOP hint over the good instruction.
+  std::vector<std::uint8_t> sector(models.flash.Bytes(), models.flash.Bytes() + sim::NorFlash::kSectorBytes);
+  sector[kBadPc] = 0x00;
+  sector[kBadPc + 1] = 0xBF;
+  std::vector<std::uint32_t> words(sector.size() / 4);
+  std::memcpy(words.data(), sector.data(), sector.size());
+  models.flash.Erase(0);
+  models.flash.Program(0, words.data(), static_cast<std::uint32_t>(words.size()));
+  const emu::RunOutcome again = chip->Run();
+  EXPECT_EQ(again.kind, emu::RunOutcome::kHalted) << again.message;
+  EXPECT_EQ(chip->UndefinedTaken(), kUndefinedPasses);
+}
+
 }  // namespace
