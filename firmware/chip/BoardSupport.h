@@ -6,7 +6,7 @@
  * acknowledge) replaces BoardSupport.cpp and keeps these calls. Valid as C
  * and C++.
  *
- * The chip has no timer of its own: the tick is the board's. A port must
+  * The chip has no timer of its own: the tick is the board's. A port must
  * supply a periodic 1 ms interrupt on FIQ, a level its handler acknowledges
  * at the source (here: RB_TICK_PENDING written to R32_TICK_STATUS). A handler
  * that does not acknowledge returns into FIQ at once, for ever: the main
@@ -48,7 +48,7 @@ void BoardIrqHandler(void);
  * periods ended since the last. Interrupt only. */
 void BoardFiqHandler(void);
 
-/* Flash programming. The chip description gives no flash controller: this
+/* Flash programming. The chip has no flash controller of its own: this
  * board has a NOR flash behind a controller of its own on the external bus
  * (BoardRegisters.h; BoardFlash.cpp drives it). Erase sets a whole sector to
  * 0xFF; program only clears bits (a bit programmed to 0 needs an erase to

@@ -49,10 +49,20 @@ std::uint64_t InstructionsSoFar()
   return EarlierInstructions.load() + (chip != nullptr ? chip->Instructions() : 0);
 }
 
+// On the chips' thread (the signals' handlers run there): the chip cannot
+// be replaced meanwhile.
 void EndRun()
 {
   EndWanted = true;
   if (Emulator *chip = Running.load()) chip->RequestStopFromSignal();
+}
+
+// On another thread: under the lock, as the chips' thread may be replacing the chip.
+void EndRunFromThread()
+{
+  EndWanted = true;
+  std::lock_guard<std::mutex> lock(RunningLock);
+  if (Emulator *chip = Running.load()) chip->RequestStop();
 }
 
 void OnStop(int)
@@ -70,7 +80,7 @@ void WatchForStop(sim::UartModel &uart, const std::atomic<bool> &ended)
   uart.Receive("stop\n");
   const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
   while (!ended && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(kStopLook);
-  EndRun();
+  EndRunFromThread();
 }
 
 // The control FIFO's firmware lines, typed at UART1's terminal; the chip's

@@ -16,10 +16,12 @@ std::string Why(const std::string &path, const char *what)
   return path + ": " + what + ": " + std::strerror(errno);
 }
 
-bool WriteAll(int fd, const std::uint8_t *bytes, std::size_t length, off_t at)
+// pread or pwrite until all `length` bytes at `at` are through.
+template <typename Bytes, typename Transfer>
+bool TransferAll(Transfer transfer, int fd, Bytes *bytes, std::size_t length, off_t at)
 {
   while (length != 0) {
-    const ssize_t n = pwrite(fd, bytes, length, at);
+    const ssize_t n = transfer(fd, bytes, length, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes += n;
@@ -29,18 +31,14 @@ bool WriteAll(int fd, const std::uint8_t *bytes, std::size_t length, off_t at)
   return true;
 }
 
+bool WriteAll(int fd, const std::uint8_t *bytes, std::size_t length, off_t at)
+{
+  return TransferAll(pwrite, fd, bytes, length, at);
+}
+
 bool ReadAll(int fd, std::uint8_t *bytes, std::size_t length)
 {
-  off_t at = 0;
-  while (length != 0) {
-    const ssize_t n = pread(fd, bytes, length, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    at += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return TransferAll(pread, fd, bytes, length, 0);
 }
 
 }  // namespace
