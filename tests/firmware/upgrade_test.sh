@@ -8,7 +8,8 @@
 # a client killed mid-transfer (others busy until the service's timeout), a
 # second client during an upload, duplicate and early blocks. Then the
 # upgrade: staged, the reset, the IAP's copy, 1.2 answering ping; and a
-# restart from the same flash file starts 1.2 with no copy.
+# restart from the same flash file starts 1.2 with no copy. The native
+# board, which has no flash, refuses the upload with the service's flash error.
 # usage: upgrade_test.sh ARM_BUILD_DIR BOARD IMGMERGE UPGEN
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -144,7 +145,15 @@ serving 1.2 "restart"
 ! grep -q "IAP: upgrade" "$work/board.out" || fail "restart: copied again: $(cat "$work/board.out")"
 stop_board
 exit_line restart "0 flash operations, 0 power cuts, 0 resets"
+# The native board: no flash, so the first erase fails and nothing resets.
+start_board "$board_program"
+said=$(put "$work/v2.upg")
+[ "$said" = "Error code 0: cannot erase the staging slot at 0x00080000" ] || fail "native board: the client said '$said'"
+ping -c 2 -i 0.2 -W 2 -q $board_ip >/dev/null || fail "native board: ping not answered after the upload"
+! grep -q "staged" "$work/board.out" || fail "native board: staged: $(cat "$work/board.out")"
+stop_board
+
 echo "PASS: 1.0 -> 1.2 through tftp: $(stat -c %s "$work/v2.upg") bytes uploaded in $upload_ms ms, $operations flash" \
   "operations (staging and copy), 1.2 started again without a copy; refused: wrong marker, sum and length, two" \
   "images of other slots, a second client, a killed one (ready again after ${ready_after} s); duplicate and early" \
-  "blocks taken once ($((SECONDS - began)) s)"
+  "blocks taken once; the native board refuses for want of flash ($((SECONDS - began)) s)"
