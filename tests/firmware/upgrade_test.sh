@@ -61,7 +61,8 @@ serving() {
   ping -c 2 -i 0.2 -W 2 -q $board_ip >/dev/null || fail "$2: ping not answered"
   [ "$(grep '^sample firmware ' "$work/board.out")" = "sample firmware $1" ] ||
     fail "$2: the version lines are not 'sample firmware $1' alone: $(cat "$work/board.out")"
-  [ "$(grep -cxF "$started" "$work/board.out")" = 1 ] || fail "$2: the chip started again: $(cat "$work/board.out")"
+  [ "$(grep -c "^IAP: 0x00010000: sealed, " "$work/board.out")" = 1 ] ||
+    fail "$2: the chip started again: $(cat "$work/board.out")"
 }
 exit_line() {  # exit_line WHEN ERE: the board's flash operations, power cuts and resets
   grep -Eqx "zm740-board: $2" "$work/emulator.out" || fail "$1: exit line: $(grep operations "$work/emulator.out")"
