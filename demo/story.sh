@@ -85,6 +85,17 @@ PYTHONDONTWRITEBYTECODE=1 python3 bench/chip_rates.py $board_ip "$board_pid" "$w
 while read -r name perByte rate; do
   echo "  $name: $perByte instructions per payload byte, $rate MB/s"
 done <"$work/rates"
+
+step "field upgrade: the application 1.2 packed by upgen, pushed to the running chip with tftp"
+show "$bin/upgen" --major 1 --minor 2 -o "$demo/zm740-app-v2.upg" "$arm/zm740-app-v2.hex"
+echo "\$ tftp -m octet $board_ip -c put ${demo#"$root"/}/zm740-app-v2.upg upgrade.img"
+began=$(date +%s%N)
+tftp -m octet $board_ip -c put "$demo/zm740-app-v2.upg" upgrade.img
+echo "sent $(stat -c %s "$demo/zm740-app-v2.upg") bytes in $((($(date +%s%N) - began) / 1000000)) ms"
+board_says "sample firmware 1.2" || { cat "$work/board.out"; fail "the chip did not start 1.2"; }
+echo "the chip staged it, reset, its IAP stub copied it and started 1.2 (UART1 below)"
+echo "\$ ping -c 3 $board_ip"
+ping -c 3 -i 0.2 -W 2 $board_ip | sed -n '/packets transmitted/,$p'
 stop_board
 
 step "what the chip said on UART1, and the emulator's figures"

@@ -7,6 +7,7 @@
 #include "DebugLines.h"
 #include "LwipServices.h"
 #include "Pattern.h"
+#include "SamplePlan.h"
 #include "SockServices.h"
 #include "zm740sock/zm740sock.h"
 
@@ -86,6 +87,7 @@ void ReportBoardEvents()
 extern "C" void SampleStart(const SampleSettings *settings)
 {
   Uart_Debug_Init();
+  DebugLinesPrintf("sample firmware %u.%u\n", kSampleMajor, kSampleMinor);
   Baseline = settings->BaselineLwip != 0;
   if (Baseline) {
     LwipStart(settings);

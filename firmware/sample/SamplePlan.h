@@ -40,9 +40,16 @@ constexpr UINT32 kUpgradeServiceRam = 648;
 constexpr UINT32 kFirmwareRamBudget = kChipRam - kRamBeforeFirmware - kStackReserve - kUpgradeServiceRam;
 constexpr UINT32 kRecordsReserve = 1024;
 
-/* The version the upgrade service reports running. */
-constexpr UINT8 kSampleMajor = 1;
-constexpr UINT8 kSampleMinor = 0;
+/* The version said at start-up and reported to the upgrade service; a build
+ * of another version sets SAMPLE_VERSION_MAJOR and SAMPLE_VERSION_MINOR. */
+#ifndef SAMPLE_VERSION_MAJOR
+#define SAMPLE_VERSION_MAJOR 1
+#endif
+#ifndef SAMPLE_VERSION_MINOR
+#define SAMPLE_VERSION_MINOR 0
+#endif
+constexpr UINT8 kSampleMajor = SAMPLE_VERSION_MAJOR;
+constexpr UINT8 kSampleMinor = SAMPLE_VERSION_MINOR;
 
 /* Slots 0-3, taken first and never given up. */
 enum ServiceSlot : UINT8 { kEchoListenSlot, kDiscardListenSlot, kSourceListenSlot, kUdpEchoSlot, kServiceSlots };

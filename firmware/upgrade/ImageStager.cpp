@@ -39,7 +39,11 @@ bool Refuse(StageRefusal *why, UINT8 code, const char *format, unsigned long a, 
 
 bool RefuseFlash(StageRefusal *why)
 {
-  return Refuse(why, kTftpNotDefined, "flash write failed at 0x%08lX in the staging slot", SlotFailedAddress());
+  const SlotFailed failed = SlotFailure();
+  return Refuse(
+      why, kTftpNotDefined,
+      failed.erasing ? "cannot erase the staging slot at 0x%08lX" : "cannot program the staging slot at 0x%08lX",
+      failed.address);
 }
 
 bool CheckHeader(StageRefusal *why)

@@ -14,14 +14,20 @@ struct Writer {
   UINT32 erasedEnd; /* the image sectors below it are erased */
   UINT32 carry; /* the next word's first bytes, in memory order */
   UINT32 carried; /* bytes in `carry` */
-  UINT32 failedAt;
+  SlotFailed failed;
 };
 
 Writer State;
 
-bool Fail(UINT32 address)
+bool FailErase(UINT32 address)
 {
-  State.failedAt = address;
+  State.failed = SlotFailed{true, address};
+  return false;
+}
+
+bool FailProgram(UINT32 address)
+{
+  State.failed = SlotFailed{false, address};
   return false;
 }
 
@@ -29,11 +35,11 @@ bool Fail(UINT32 address)
  * sectors they reach erased first. */
 bool Program(const void *data, UINT32 bytes)
 {
-  if (bytes > kSlotEnd - State.next) return Fail(State.next);
+  if (bytes > kSlotEnd - State.next) return FailProgram(State.next);
   for (; State.erasedEnd < State.next + bytes; State.erasedEnd += BOARD_FLASH_SECTOR_BYTES) {
-    if (BoardFlashErase(State.erasedEnd) != 0) return Fail(State.erasedEnd);
+    if (BoardFlashErase(State.erasedEnd) != 0) return FailErase(State.erasedEnd);
   }
-  if (BoardFlashProgram(State.next, data, bytes) != 0) return Fail(State.next);
+  if (BoardFlashProgram(State.next, data, bytes) != 0) return FailProgram(State.next);
   State.next += bytes;
   return true;
 }
@@ -50,11 +56,11 @@ bool Carry(UINT8 byte)
 
 bool SlotBegin(const UINT8 header[kUpgradeHeaderBytes])
 {
-  State = Writer{STAGE_IMAGE, STAGE_IMAGE, 0, 0, 0};
-  if (BoardFlashErase(STAGE_STATE) != 0) return Fail(STAGE_STATE);
+  State = Writer{STAGE_IMAGE, STAGE_IMAGE, 0, 0, {}};
+  if (BoardFlashErase(STAGE_STATE) != 0) return FailErase(STAGE_STATE);
   UINT32 words[kUpgradeHeaderBytes / 4];
   memcpy(words, header, sizeof words);
-  if (BoardFlashProgram(STAGE_STATE + STAGE_HEADER_OFFSET, words, sizeof words) != 0) return Fail(STAGE_STATE);
+  if (BoardFlashProgram(STAGE_STATE + STAGE_HEADER_OFFSET, words, sizeof words) != 0) return FailProgram(STAGE_STATE);
   return true;
 }
 
@@ -89,11 +95,13 @@ bool SlotFlush()
 bool SlotMarkPending()
 {
   const UINT32 mark = STAGE_PENDING;
-  if (BoardFlashProgram(STAGE_STATE + STAGE_PENDING_OFFSET, &mark, sizeof mark) != 0) return Fail(STAGE_STATE);
+  if (BoardFlashProgram(STAGE_STATE + STAGE_PENDING_OFFSET, &mark, sizeof mark) != 0) {
+    return FailProgram(STAGE_STATE + STAGE_PENDING_OFFSET);
+  }
   return true;
 }
 
-UINT32 SlotFailedAddress()
+SlotFailed SlotFailure()
 {
-  return State.failedAt;
+  return State.failed;
 }

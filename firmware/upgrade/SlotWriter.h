@@ -11,7 +11,8 @@
 constexpr UINT32 kUpgradeHeaderBytes = 16;
 
 /* Each call returns false when the flash refused an erase or a program, or
- * the write would leave the slot; SlotFailedAddress() then names where. */
+ * the write would leave the slot (a program); SlotFailure() then names which
+ * and where. */
 
 /* Erases the state sector and programs the header into it; the image's
  * writing starts over at STAGE_IMAGE. */
@@ -22,6 +23,10 @@ bool SlotWrite(const UINT8 *data, UINT32 length);
 bool SlotFlush();
 /* Programs the state record's pending mark: the boot loader copies the image. */
 bool SlotMarkPending();
-UINT32 SlotFailedAddress();
+struct SlotFailed {
+  bool erasing; /* else programming */
+  UINT32 address;
+};
+SlotFailed SlotFailure();
 
 #endif

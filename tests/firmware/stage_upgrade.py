@@ -48,7 +48,9 @@ def stage(flash_path, upgrade_path, out_path, spoil=None):
     if spoil in ('sum', 'seal'):
         staged[0x2000] ^= 0x01
     if spoil == 'seal':  # a byte down by as much as another goes up: the sum holds
-        staged[0x2001] = (staged[0x2001] + (1 if staged[0x2000] & 1 == 0 else -1)) & 0xFF
+        step = 1 if staged[0x2000] & 1 == 0 else -1
+        at = next(at for at in range(0x2001, len(staged)) if 0 <= staged[at] + step <= 0xFF)
+        staged[at] += step
         if sum(staged) != struct.unpack_from('>I', header, 8)[0]:
             sys.exit('the spoilt image does not keep its sum')
     flash[STAGE_STATE:STAGE_STATE + 0x1000] = b'\xFF' * 0x1000

@@ -94,6 +94,7 @@ void UpgradeFixture::SetUp()
   ASSERT_EQ(netif_list, &ZM740NetIf);
   std::memset(sim::RamFlash(), kUntouched, sim::kRamFlashBytes);
   sim::RamFlashCalls() = {};
+  sim::RamFlashFaulty() = {};
   ASSERT_EQ(UpgradeServiceStart(1, 0), NET_OK);
   // The device knows the peer's hardware address from the start: an answer
   // to a client not yet resolved is not sent until the service's clock sends
