@@ -24,11 +24,21 @@ extern "C" {
  * transfers' port of lwIP's choosing (TFTP answers from a port of its own). */
 #define UPGRADE_SOCKETS 2
 
+/* Where the service's UART1 line goes, as the application's own lines go
+ * (a queue, say): `line` takes it whole, its newline included; `drain`
+ * returns once all the application's output has left, and runs just before
+ * the reset, which would lose what waits. */
+typedef struct {
+  void (*line)(const char *text);
+  void (*drain)(void);
+} UpgradeOutput;
+
 /* Opens UDP port 69 and the transfers' port; `runningMajor`.`runningMinor` is the version running,
- * for the staged line. Once after each ZM740NET_Init (which ends every
- * socket, a transfer's too). NET_OK, or the library's result for the
- * socket. Main loop. */
-UINT8 UpgradeServiceStart(UINT8 runningMajor, UINT8 runningMinor);
+ * for the staged line; `output` null: plain printf, which blocks until the
+ * line is out. Once after each ZM740NET_Init (which ends every socket, a
+ * transfer's too; an upgrade already pending keeps its reset). NET_OK, or
+ * the library's result for the socket. Main loop. */
+UINT8 UpgradeServiceStart(UINT8 runningMajor, UINT8 runningMinor, const UpgradeOutput *output);
 /* The transfer's clock: the last answer sent again while the client is
  * silent, the transfer given up after a few, the reset once the last
  * acknowledgement is out. Main loop, every pass, after ZM740NET_MainTask. */
