@@ -20,6 +20,10 @@ extern "C" {
  * payload (1468) would cost 956 bytes more RAM, a sixth connection of the
  * sample's, and gain little on a LAN. */
 #define UPGRADE_BLOCK_MAX 512
+/* The static RAM the service takes on the chip (its datagram buffer and its
+ * records), for an application's plan of RAM; a test holds it to the arm
+ * build's. */
+#define UPGRADE_SERVICE_RAM 656
 /* Socket slots the service takes from the start: port 69, and the
  * transfers' port of lwIP's choosing (TFTP answers from a port of its own). */
 #define UPGRADE_SOCKETS 2
