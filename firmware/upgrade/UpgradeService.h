@@ -1,9 +1,10 @@
 /* The field upgrade over TFTP (RFC 1350, octet mode, write requests only,
  * with the blksize and tsize options): a client sends an upgrade image to
  * UDP port 69, the service checks it as it streams into the staging slot
- * (StagingSlot.h), marks it pending once whole and checked, prints
- * "upgrade R -> N staged" on UART1 and resets the chip for the IAP boot
- * loader to copy it. Anything refused is answered with a TFTP error saying
+ * (StagingSlot.h), marks it pending once whole and checked as the IAP boot
+ * loader checks it, says "upgrade R -> N staged" through the application's
+ * output and resets the chip for the boot loader to copy it; once pending,
+ * nothing cancels the reset. Anything refused is answered with a TFTP error saying
  * why, nothing pending and the running application untouched. One transfer
  * at a time. Valid as C and C++. */
 #ifndef UPGRADESERVICE_H
