@@ -24,7 +24,7 @@ extern "C" {
 /* The static RAM the service takes on the chip (its datagram buffer and its
  * records), for an application's plan of RAM; a test holds it to the arm
  * build's. */
-#define UPGRADE_SERVICE_RAM 656
+#define UPGRADE_SERVICE_RAM 660
 /* Socket slots the service takes from the start: port 69, and the
  * transfers' port of lwIP's choosing (TFTP answers from a port of its own). */
 #define UPGRADE_SOCKETS 2
