@@ -165,10 +165,10 @@ bool StageFinish(StageRefusal *why)
 
 UINT8 StagedMajor()
 {
-  return State.header[2];
+  return State.header[UPGRADE_MAJOR_OFFSET];
 }
 
 UINT8 StagedMinor()
 {
-  return State.header[3];
+  return State.header[UPGRADE_MINOR_OFFSET];
 }

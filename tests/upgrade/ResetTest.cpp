@@ -4,6 +4,7 @@
 // the reset.
 #include "UpgradeFixture.h"
 
+#include "ApplicationSlot.h"
 #include "RamFlash.h"
 #include "TftpPacket.h"
 #include "UpgradeService.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr std::uint32_t kImage = 0x00010000 + 0x2000;
+constexpr std::uint32_t kImage = APPLICATION_SLOT + 0x2000;
 
 std::vector<std::string> Lines;
 unsigned Drains;
