@@ -7,7 +7,7 @@
 # the board's registers and the network record's reader and writer to copy
 # and adapt.
 include(GNUInstallDirs)
-install(TARGETS zm740sock zm740netif zm740netif_ethctl zm740netif_dma_ram ethctl zm740debug zm740upgrade lwip
+install(TARGETS zm740sock zm740netif zm740netif_ethctl zm740netif_dma_ram ethctl zm740debug zm740upgrade zm740iapcheck lwip
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES
   ${CMAKE_SOURCE_DIR}/source/user/zm740sock/include/zm740sock/zm740sock.h

@@ -1,5 +1,5 @@
 /* The board's NOR flash through its controller on the external bus
- * (BoardRegisters.h): what BoardFlashErase and BoardFlashProgram do. No C
+ * (BoardRegisters.h): what BoardFlashErase, BoardFlashProgram and BoardFlashAt do. No C
  * library: the IAP boot loader links this too. */
 #include "BoardRegisters.h"
 #include "BoardSupport.h"
@@ -73,4 +73,9 @@ extern "C" int BoardFlashProgram(UINT32 address, const void *data, UINT32 length
     done += count;
   }
   return 0;
+}
+
+extern "C" const void *BoardFlashAt(UINT32 address)
+{
+  return reinterpret_cast<const void *>(address);
 }

@@ -73,6 +73,11 @@ int BoardFlashErase(UINT32 address);
  * enabled. */
 int BoardFlashProgram(UINT32 address, const void *data, UINT32 length);
 
+/* Where the core reads flash `address`: the address itself on the chip,
+ * whose flash is mapped from 0; a host program's stand-in elsewhere. For a
+ * check over bytes just programmed. Anywhere. */
+const void *BoardFlashAt(UINT32 address);
+
 /* Resets the chip as its reset pin would, through the board's reset control
  * (BoardReset.cpp): the core starts again at the reset vector with RAM and
  * registers as reset leaves them, flash as it stands. Does not return. */

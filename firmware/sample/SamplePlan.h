@@ -11,12 +11,12 @@
  *                                            55922
  * Stack (interrupts included) and the C library's records: 3072.
  * The upgrade service (firmware/upgrade: one datagram's buffer and its
- * transfer's records): 648.
- * Left for the firmware: 98304 - 55922 - 3072 - 648 = 38662 bytes.
+ * transfer's records, UPGRADE_SERVICE_RAM): 660.
+ * Left for the firmware: 98304 - 55922 - 3072 - 660 = 38644 bytes.
  *
  * The firmware's own records take under 1 KiB (706 bytes), its queued UART1
  * lines 1 KiB (DEBUG_LINES_RING_BYTES) and UDP echo's ring one whole datagram
- * (1472); the rest is the ring arena (35142 bytes): each TCP
+ * (1472); the rest is the ring arena (35124 bytes): each TCP
  * connection's ring is cut from it, and with --zero-copy the source's four
  * send buffers (4 x 1460). So the connection slots follow the ring size:
  *   ring 5840 (default): 6 connections (5 with zero-copy)
@@ -30,13 +30,14 @@
 
 #include "DebugLines.h"
 #include "SampleFirmware.h"
+#include "UpgradeService.h"
 
 #include "lwip/opt.h"
 
 constexpr UINT32 kChipRam = 96 * 1024;
 constexpr UINT32 kRamBeforeFirmware = 55922;
 constexpr UINT32 kStackReserve = 3072;
-constexpr UINT32 kUpgradeServiceRam = 648;
+constexpr UINT32 kUpgradeServiceRam = UPGRADE_SERVICE_RAM;
 constexpr UINT32 kFirmwareRamBudget = kChipRam - kRamBeforeFirmware - kStackReserve - kUpgradeServiceRam;
 constexpr UINT32 kRecordsReserve = 1024;
 

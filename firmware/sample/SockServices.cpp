@@ -222,6 +222,14 @@ bool Serve(UINT8 slot)
   return Step(slot);
 }
 
+// The upgrade service's line joins the queue, which drains before its reset.
+void QueueLine(const char *text)
+{
+  DebugLinesPrintf("%s", text);
+}
+
+const UpgradeOutput kUpgradeOutput = {QueueLine, DebugLinesFlush};
+
 }  // namespace
 
 void SockStart(const SampleSettings *settings)
@@ -242,7 +250,7 @@ void SockStart(const SampleSettings *settings)
   const bool listening =
       Listen(7, kEchoListenSlot) && Listen(9, kDiscardListenSlot) && Listen(19, kSourceListenSlot) && OpenUdpEcho();
   if (!listening) DebugLinesPrintf("sample firmware: the services did not open in slots 0-3\n");
-  if (UpgradeServiceStart(kSampleMajor, kSampleMinor) != NET_OK)
+  if (UpgradeServiceStart(kSampleMajor, kSampleMinor, &kUpgradeOutput) != NET_OK)
     DebugLinesPrintf("sample firmware: no upgrade service\n");
   Outgoing.nextTry = LocalTime;
 }

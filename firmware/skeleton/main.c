@@ -49,7 +49,7 @@ int main(void)
   udp.RingSize = sizeof udpRing;
   udp.EventHandler = Echo;
   if (ZM740NET_SocketCreat(&id, &udp) != NET_OK) printf("skeleton: no UDP socket\n");
-  if (UpgradeServiceStart(1, 0) != NET_OK) printf("skeleton: no upgrade service\n");
+  if (UpgradeServiceStart(1, 0, NULL) != NET_OK) printf("skeleton: no upgrade service\n");
   printf("skeleton: %s up\n", ZM740NET_Ntoa(ip));
 
   for (;;) {

@@ -1,6 +1,7 @@
 /* Where the application lives in flash, as zm740-slots.ld lays the slots out
- * (APP_SLOT, LIB_SLOT): an upgrade image covers flash from address 0, and
- * only its bytes inside this slot are the application's. Valid as C and C++. */
+ * (APP_SLOT, LIB_SLOT; tests/firmware/SlotsTest.cpp holds them alike): an
+ * upgrade image covers flash from address 0, and only its bytes inside this
+ * slot are the application's. Valid as C and C++. */
 #ifndef UPGRADE_APPLICATIONSLOT_H
 #define UPGRADE_APPLICATIONSLOT_H
 

@@ -1,6 +1,7 @@
 #include "ImageStager.h"
 
 #include "ApplicationSlot.h"
+#include "IapCheck.h"
 #include "SlotWriter.h"
 #include "StagingSlot.h"
 #include "TftpPacket.h"
@@ -10,12 +11,11 @@
 
 namespace {
 
-constexpr UINT8 kMarker[2] = {0xAA, 0xBB};
 constexpr UINT32 kLongestImage = APPLICATION_SLOT_END;
 static_assert(kLongestImage - APPLICATION_SLOT <= STAGE_IMAGE_BYTES, "the staging slot holds a whole application");
 
 struct Upload {
-  UINT8 header[kUpgradeHeaderBytes];
+  UINT8 header[UPGRADE_HEADER_BYTES];
   UINT32 expectedUpload; /* tsize, 0 when not given */
   UINT32 taken; /* upload bytes so far, header included */
   UINT32 imageBytes; /* the header's length */
@@ -24,11 +24,6 @@ struct Upload {
 };
 
 Upload State;
-
-UINT32 BigEndianAt(const UINT8 *at)
-{
-  return static_cast<UINT32>(at[0]) << 24 | static_cast<UINT32>(at[1]) << 16 | static_cast<UINT32>(at[2]) << 8 | at[3];
-}
 
 bool Refuse(StageRefusal *why, UINT8 code, const char *format, unsigned long a, unsigned long b = 0)
 {
@@ -49,11 +44,11 @@ bool RefuseFlash(StageRefusal *why)
 bool CheckHeader(StageRefusal *why)
 {
   const UINT8 *h = State.header;
-  if (h[0] != kMarker[0] || h[1] != kMarker[1]) {
+  if (!UpgradeHeaderMarked(h)) {
     return Refuse(why, kTftpNotDefined, "not an upgrade image: marker %02lX %02lX, expected AA BB", h[0], h[1]);
   }
-  State.imageBytes = BigEndianAt(h + 4);
-  State.expectedSum = BigEndianAt(h + 8);
+  State.imageBytes = UpgradeHeaderLength(h);
+  State.expectedSum = UpgradeHeaderSum(h);
   if (State.imageBytes <= APPLICATION_SLOT) {
     return Refuse(why, kTftpNotDefined, "image length %lu does not reach past the application slot's start 0x%05lX",
                   State.imageBytes, APPLICATION_SLOT);
@@ -62,7 +57,12 @@ bool CheckHeader(StageRefusal *why)
     return Refuse(why, kTftpDiskFull, "image length %lu runs past the application slot's end 0x%05lX", State.imageBytes,
                   kLongestImage);
   }
-  const UINT32 upload = kUpgradeHeaderBytes + State.imageBytes;
+  // The boot loader copies and checks whole words only.
+  if ((State.imageBytes - APPLICATION_SLOT) % 4 != 0) {
+    return Refuse(why, kTftpNotDefined, "image length %lu: the application's part not a whole number of words",
+                  State.imageBytes);
+  }
+  const UINT32 upload = UPGRADE_HEADER_BYTES + State.imageBytes;
   if (State.expectedUpload != 0 && State.expectedUpload != upload) {
     return Refuse(why, kTftpNotDefined, "tsize %lu disagrees with the header's %lu bytes", State.expectedUpload,
                   upload);
@@ -74,7 +74,7 @@ bool TakeHeader(const UINT8 *data, UINT32 length, StageRefusal *why)
 {
   memcpy(State.header + State.taken, data, length);
   State.taken += length;
-  if (State.taken < kUpgradeHeaderBytes) return true;
+  if (State.taken < UPGRADE_HEADER_BYTES) return true;
   if (!CheckHeader(why)) return false;
   return SlotBegin(State.header) || RefuseFlash(why);
 }
@@ -103,7 +103,7 @@ bool TakeImage(const UINT8 *data, UINT32 length, StageRefusal *why)
 
 UINT32 StageLongestUpload()
 {
-  return kUpgradeHeaderBytes + kLongestImage;
+  return UPGRADE_HEADER_BYTES + kLongestImage;
 }
 
 void StageBegin(UINT32 expectedUpload)
@@ -117,12 +117,12 @@ bool StageBytes(const UINT8 *data, UINT32 length, StageRefusal *why)
   while (length != 0) {
     UINT32 piece;
     bool taken;
-    if (State.taken < kUpgradeHeaderBytes) {
-      piece = kUpgradeHeaderBytes - State.taken;
+    if (State.taken < UPGRADE_HEADER_BYTES) {
+      piece = UPGRADE_HEADER_BYTES - State.taken;
       if (piece > length) piece = length;
       taken = TakeHeader(data, piece, why);
     } else {
-      const UINT32 imageAt = State.taken - kUpgradeHeaderBytes;
+      const UINT32 imageAt = State.taken - UPGRADE_HEADER_BYTES;
       if (imageAt == State.imageBytes) {
         return Refuse(why, kTftpNotDefined, "more data than the header's image length %lu", State.imageBytes);
       }
@@ -140,11 +140,11 @@ bool StageBytes(const UINT8 *data, UINT32 length, StageRefusal *why)
 
 bool StageFinish(StageRefusal *why)
 {
-  if (State.taken < kUpgradeHeaderBytes) {
+  if (State.taken < UPGRADE_HEADER_BYTES) {
     return Refuse(why, kTftpNotDefined, "upload ended after %lu bytes, inside the %lu-byte header", State.taken,
-                  kUpgradeHeaderBytes);
+                  UPGRADE_HEADER_BYTES);
   }
-  const UINT32 imageTaken = State.taken - kUpgradeHeaderBytes;
+  const UINT32 imageTaken = State.taken - UPGRADE_HEADER_BYTES;
   if (imageTaken < State.imageBytes) {
     return Refuse(why, kTftpNotDefined, "upload ended after %lu image bytes, the header says %lu", imageTaken,
                   State.imageBytes);
@@ -153,16 +153,22 @@ bool StageFinish(StageRefusal *why)
     return Refuse(why, kTftpNotDefined, "image byte sum 0x%08lX, the header says 0x%08lX", State.sum,
                   State.expectedSum);
   }
-  if (!SlotFlush() || !SlotMarkPending()) return RefuseFlash(why);
-  return true;
+  // The boot loader's own check of what it would copy, over the flash as
+  // programmed: what it would refuse is not marked pending.
+  const UINT32 appBytes = State.imageBytes - APPLICATION_SLOT;
+  UINT32 sealedBytes = 0;
+  if (IapCheckSlot(static_cast<const UINT32 *>(BoardFlashAt(STAGE_IMAGE)), appBytes, &sealedBytes) != IAP_APP_GOOD) {
+    return Refuse(why, kTftpNotDefined, "the application's seal does not check: not staged", 0);
+  }
+  return SlotMarkPending() || RefuseFlash(why);
 }
 
 UINT8 StagedMajor()
 {
-  return State.header[2];
+  return State.header[UPGRADE_MAJOR_OFFSET];
 }
 
 UINT8 StagedMinor()
 {
-  return State.header[3];
+  return State.header[UPGRADE_MINOR_OFFSET];
 }

@@ -54,11 +54,11 @@ bool Carry(UINT8 byte)
 
 }  // namespace
 
-bool SlotBegin(const UINT8 header[kUpgradeHeaderBytes])
+bool SlotBegin(const UINT8 header[UPGRADE_HEADER_BYTES])
 {
   State = Writer{STAGE_IMAGE, STAGE_IMAGE, 0, 0, {}};
   if (BoardFlashErase(STAGE_STATE) != 0) return FailErase(STAGE_STATE);
-  UINT32 words[kUpgradeHeaderBytes / 4];
+  UINT32 words[UPGRADE_HEADER_BYTES / 4];
   memcpy(words, header, sizeof words);
   if (BoardFlashProgram(STAGE_STATE + STAGE_HEADER_OFFSET, words, sizeof words) != 0) return FailProgram(STAGE_STATE);
   return true;
@@ -82,14 +82,6 @@ bool SlotWrite(const UINT8 *data, UINT32 length)
     }
   }
   return true;
-}
-
-bool SlotFlush()
-{
-  if (State.carried == 0) return true;
-  memset(reinterpret_cast<UINT8 *>(&State.carry) + State.carried, 0xFF, sizeof State.carry - State.carried);
-  State.carried = 0;
-  return Program(&State.carry, sizeof State.carry);
 }
 
 bool SlotMarkPending()

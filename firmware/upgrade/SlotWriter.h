@@ -6,9 +6,7 @@
 #ifndef UPGRADE_SLOTWRITER_H
 #define UPGRADE_SLOTWRITER_H
 
-#include "ZM740BAS.h"
-
-constexpr UINT32 kUpgradeHeaderBytes = 16;
+#include "UpgradeHeader.h"
 
 /* Each call returns false when the flash refused an erase or a program, or
  * the write would leave the slot (a program); SlotFailure() then names which
@@ -16,11 +14,10 @@ constexpr UINT32 kUpgradeHeaderBytes = 16;
 
 /* Erases the state sector and programs the header into it; the image's
  * writing starts over at STAGE_IMAGE. */
-bool SlotBegin(const UINT8 header[kUpgradeHeaderBytes]);
-/* Appends `length` image bytes. */
+bool SlotBegin(const UINT8 header[UPGRADE_HEADER_BYTES]);
+/* Appends `length` image bytes; an image of whole words leaves nothing
+ * carried at its end. */
 bool SlotWrite(const UINT8 *data, UINT32 length);
-/* Programs the carried bytes of the last word, its rest left erased. */
-bool SlotFlush();
 /* Programs the state record's pending mark: the boot loader copies the image. */
 bool SlotMarkPending();
 struct SlotFailed {

@@ -1,7 +1,9 @@
 /* The staging slot an upgrade is received into, above what a merge of slots
  * lays out, and the state record the IAP boot loader reads at reset. Flash is
  * NOR: each state word goes once from erased (0xFFFFFFFF) to its mark, so a
- * power cut leaves every word either erased or marked. Valid as C and C++. */
+ * power cut leaves every word either erased or marked. Past the Lib slot's
+ * end and inside flash (tests/firmware/SlotsTest.cpp); stage_upgrade.py reads
+ * its layout here. Valid as C and C++. */
 #ifndef STAGINGSLOT_H
 #define STAGINGSLOT_H
 

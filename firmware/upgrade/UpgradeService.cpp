@@ -48,6 +48,7 @@ struct Service {
   UINT8 transferSlot; /* open from the start: a connection cannot take it meanwhile */
   UINT8 runningMajor;
   UINT8 runningMinor;
+  UpgradeOutput output; /* null members: plain printf */
 };
 
 Service Server;
@@ -103,6 +104,18 @@ void End()
   Current.phase = Phase::Idle;
 }
 
+void Say(const char *text)
+{
+  if (Server.output.line != nullptr) return Server.output.line(text);
+  fputs(text, stdout);
+}
+
+void Drain()
+{
+  if (Server.output.drain != nullptr) return Server.output.drain();
+  fflush(stdout);
+}
+
 void Abandon(UINT8 code, const char *message)
 {
   SendError(Server.transferSlot, Current.client, code, message);
@@ -116,7 +129,7 @@ void TakeBlock(const UINT8 *data, UINT32 length)
     if (block != 0) ReplyAgain();  // our acknowledgement was lost: the block is not written twice
     return;
   }
-  if (Current.phase != Phase::Receiving || block != static_cast<UINT16>(Current.block + 1)) return;
+  if (block != static_cast<UINT16>(Current.block + 1)) return;
   StageRefusal why;
   const UINT32 payload = length - kTftpHeaderBytes;
   if (!StageBytes(data + kTftpHeaderBytes, payload, &why)) return Abandon(why.code, why.text);
@@ -124,7 +137,10 @@ void TakeBlock(const UINT8 *data, UINT32 length)
   if (payload == Current.blockSize) return Reply(TftpBuildAck(Current.reply, block));
   // A short block ends the upload.
   if (!StageFinish(&why)) return Abandon(why.code, why.text);
-  printf("upgrade %u.%u -> %u.%u staged\n", Server.runningMajor, Server.runningMinor, StagedMajor(), StagedMinor());
+  char line[sizeof "upgrade 255.255 -> 255.255 staged\n"];
+  snprintf(line, sizeof line, "upgrade %u.%u -> %u.%u staged\n", Server.runningMajor, Server.runningMinor,
+           StagedMajor(), StagedMinor());
+  Say(line);
   Reply(TftpBuildAck(Current.reply, block));
   Current.phase = Phase::Resetting;
   Current.resetAt = LocalTime + kResetDelayMs;
@@ -139,6 +155,12 @@ void OnTransferPacket(ZM740SocketRecord *, UINT32 addr, UINT16 port, UINT8 *data
                      "unknown transfer ID: another client's upload runs here");
   }
   const UINT16 opcode = TftpOpcodeOf(data, length);
+  // Once the image is pending nothing cancels its reset: only the last block
+  // again (our ACK lost) is answered.
+  if (Current.phase == Phase::Resetting) {
+    if (opcode == kTftpData && length >= kTftpHeaderBytes && TftpBlockOf(data) == Current.block) ReplyAgain();
+    return;
+  }
   if (opcode == kTftpError) return End();  // the client gave up
   if (opcode != kTftpData || length < kTftpHeaderBytes) {
     return Abandon(kTftpIllegalOperation, "expected a DATA packet");
@@ -151,7 +173,7 @@ void OnTransferPacket(ZM740SocketRecord *, UINT32 addr, UINT16 port, UINT8 *data
   TakeBlock(data, length);
 }
 
-/* The block size granted: RFC 2348's range, then no more than one frame. */
+/* The block size granted: RFC 2348's range, then at most UPGRADE_BLOCK_MAX. */
 bool GrantBlockSize(const TftpRequest &request, UINT32 *granted, const Peer &from)
 {
   *granted = kTftpDefaultBlock;
@@ -228,9 +250,11 @@ void OnRequest(ZM740SocketRecord *, UINT32 addr, UINT16 port, UINT8 *data, UINT3
 
 }  // namespace
 
-extern "C" UINT8 UpgradeServiceStart(UINT8 runningMajor, UINT8 runningMinor)
+extern "C" UINT8 UpgradeServiceStart(UINT8 runningMajor, UINT8 runningMinor, const UpgradeOutput *output)
 {
-  Current = Transfer{};
+  // The network's restart ends a transfer, not a pending image's reset.
+  if (Current.phase != Phase::Resetting) Current = Transfer{};
+  Server.output = output != nullptr ? *output : UpgradeOutput{};
   Server.runningMajor = runningMajor;
   Server.runningMinor = runningMinor;
   ZM740SocketRecord tmpl;
@@ -252,6 +276,7 @@ extern "C" void UpgradeServicePoll(void)
       return;
     case Phase::Resetting:
       if (!Due(Current.resetAt)) return;
+      Drain();
       BoardReset();
       End();  // only a board double's reset comes back: ready for the next upload
       return;

@@ -17,6 +17,12 @@ extern "C" int BoardFlashProgram(UINT32, const void *, UINT32)
   return -1;
 }
 
+// No flash to read: nothing is ever programmed to be read back.
+extern "C" const void *BoardFlashAt(UINT32)
+{
+  return nullptr;
+}
+
 extern "C" void BoardReset(void)
 {
   std::fprintf(stderr, "zm740-board: BoardReset on the native board, which has no flash to start from\n");

@@ -3,15 +3,13 @@
 // Then the extension beside it, with the device's secret.
 #include "IsnSecretRecord.h"
 #include "NetConfig.h"
+#include "SlotsScript.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <regex>
 #include <string>
 
 namespace {
@@ -188,12 +186,9 @@ TEST(NetConfigTest, TheDefaultsAreTheDocumentedOnes)
 // writes them there: the start of the Lib slot the linker scripts map.
 TEST(NetConfigTest, TheRecordLiesAtTheStartOfTheLibSlot)
 {
-  std::ifstream in(ZM740_SLOTS_LD);
-  ASSERT_TRUE(in) << ZM740_SLOTS_LD;
-  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::smatch found;
-  ASSERT_TRUE(std::regex_search(script, found, std::regex("\\bLIB_SLOT *= *(0x[0-9A-Fa-f]+) *;")));
-  EXPECT_EQ(std::stoul(found[1].str(), nullptr, 16), NET_CONFIG_RECORD_ADDRESS);
+  std::uint32_t libSlot = 0;
+  ASSERT_TRUE(SlotsScriptValue("LIB_SLOT", &libSlot));
+  EXPECT_EQ(libSlot, NET_CONFIG_RECORD_ADDRESS);
 }
 
 // What the writer writes is the record a programmer writes (Written(), by

@@ -55,12 +55,14 @@ boot() {
 # slot_holds FLASH-FILE v1|v2 true|false: the application slot holds that
 # image, and the DONE mark is written or not.
 slot_holds() {
-  python3 - "$1" "$work/app-$2.bin" "$3" <<'PY' || fail "$1: the application slot does not hold $2 (DONE $3)"
-import sys
+  PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - "$1" "$work/app-$2.bin" "$3" <<'PY' ||
+import struct, sys
+from stage_upgrade import APP_SLOT, DONE, DONE_AT
 flash, app = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
-done = flash[0x80014:0x80018] == b'DONE'  # 0x454E4F44 as the chip stores it
-sys.exit(0 if flash[0x10000:0x10000 + len(app)] == app and str(done).lower() == sys.argv[3] else 1)
+done = struct.unpack_from('<I', flash, DONE_AT)[0] == DONE
+sys.exit(0 if flash[APP_SLOT:APP_SLOT + len(app)] == app and str(done).lower() == sys.argv[3] else 1)
 PY
+    fail "$1: the application slot does not hold $2 (DONE $3)"
 }
 said() { grep -qxF -- "$1" "$work/board.out" || fail "$2: no line '$1' in: $(cat "$work/board.out")"; }
 not_said() { ! grep -qF -- "$1" "$work/board.out" || fail "$2: '$1' said in: $(cat "$work/board.out")"; }

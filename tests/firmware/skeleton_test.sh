@@ -25,7 +25,7 @@ arm-none-eabi-g++ "${flags[@]}" -fno-exceptions -fno-rtti -c "$chip/Syscalls.cpp
 arm-none-eabi-gcc -mcpu=arm966e-s -c "$chip/Startup.S" -o "$work/startup.o"
 arm-none-eabi-gcc -mcpu=arm966e-s -mthumb --specs=nano.specs -nostartfiles -T"$chip/zm740-chip.ld" \
   -L"$chip" -Wl,--gc-sections -Wl,--use-blx "$work"/{startup,main,BoardSupport,BoardFlash,BoardReset,syscalls}.o -L"$prefix/lib" \
-  -Wl,--start-group -lzm740upgrade -lzm740sock -lzm740netif -lzm740netif_ethctl -lzm740netif_dma_ram -lethctl -lzm740debug -llwip \
+  -Wl,--start-group -lzm740upgrade -lzm740iapcheck -lzm740sock -lzm740netif -lzm740netif_ethctl -lzm740netif_dma_ram -lethctl -lzm740debug -llwip \
   -Wl,--end-group -o "$work/skeleton.elf"
 python3 "$here/../../firmware/chip/check_v5te.py" arm-none-eabi-objdump "$work/skeleton.elf" ||
   fail "the skeleton holds instructions the chip's core lacks"

@@ -12,16 +12,31 @@ byte changed and the header's sum made to match: only the seal refuses it),
 done (the DONE mark already written).
 """
 import os
+import re
 import struct
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'firmware', 'chip'))
+FIRMWARE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'firmware')
+sys.path.insert(0, os.path.join(FIRMWARE, 'chip'))
 import seal_image  # noqa: E402
 
-APP_SLOT = 0x00010000
-STAGE_STATE = 0x00080000
-STAGE_IMAGE = STAGE_STATE + 0x1000
-PENDING, DONE = 0x444E4550, 0x454E4F44
+
+def defined(header, name):
+    """The value of `#define NAME 0x...u` in firmware/HEADER: one home for the layout."""
+    with open(os.path.join(FIRMWARE, header)) as f:
+        found = re.search(r'^#define %s +(0x[0-9A-Fa-f]+)u?\b' % name, f.read(), re.M)
+    if not found:
+        sys.exit('%s: no #define %s' % (header, name))
+    return int(found.group(1), 16)
+
+
+APP_SLOT = defined('upgrade/ApplicationSlot.h', 'APPLICATION_SLOT')
+STAGE_STATE = defined('upgrade/StagingSlot.h', 'STAGE_SLOT')
+STAGE_IMAGE = STAGE_STATE + defined('chip/BoardSupport.h', 'BOARD_FLASH_SECTOR_BYTES')
+PENDING_AT = STAGE_STATE + defined('upgrade/StagingSlot.h', 'STAGE_PENDING_OFFSET')
+DONE_AT = STAGE_STATE + defined('upgrade/StagingSlot.h', 'STAGE_DONE_OFFSET')
+PENDING = defined('upgrade/StagingSlot.h', 'STAGE_PENDING')
+DONE = defined('upgrade/StagingSlot.h', 'STAGE_DONE')
 V1_TEXT, V2_TEXT = b'network settings: ', b'NETWORK settings: '
 HEADER_BYTES = 16
 
@@ -53,11 +68,11 @@ def stage(flash_path, upgrade_path, out_path, spoil=None):
         staged[at] += step
         if sum(staged) != struct.unpack_from('>I', header, 8)[0]:
             sys.exit('the spoilt image does not keep its sum')
-    flash[STAGE_STATE:STAGE_STATE + 0x1000] = b'\xFF' * 0x1000
+    flash[STAGE_STATE:STAGE_IMAGE] = b'\xFF' * (STAGE_IMAGE - STAGE_STATE)
     flash[STAGE_STATE:STAGE_STATE + HEADER_BYTES] = header
-    struct.pack_into('<I', flash, STAGE_STATE + 0x10, PENDING)
+    struct.pack_into('<I', flash, PENDING_AT, PENDING)
     if spoil == 'done':
-        struct.pack_into('<I', flash, STAGE_STATE + 0x14, DONE)
+        struct.pack_into('<I', flash, DONE_AT, DONE)
     flash[STAGE_IMAGE:STAGE_IMAGE + len(staged)] = staged
     open(out_path, 'wb').write(flash)
 

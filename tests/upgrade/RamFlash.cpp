@@ -70,6 +70,11 @@ extern "C" int BoardFlashProgram(UINT32 address, const void *data, UINT32 length
   return readsBack ? 0 : -1;
 }
 
+extern "C" const void *BoardFlashAt(UINT32 address)
+{
+  return sim::RamFlash() + address;
+}
+
 extern "C" void BoardReset(void)
 {
   ++sim::Calls.resets;

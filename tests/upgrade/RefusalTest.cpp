@@ -6,6 +6,7 @@
 #include "UpgradeFixture.h"
 
 #include "ApplicationSlot.h"
+#include "IapCheck.h"
 #include "RamFlash.h"
 #include "TftpPacket.h"
 
@@ -47,6 +48,29 @@ Bytes NonzeroBelowTheSlot()
 {
   Bytes upload = Good();
   upload[16 + APPLICATION_SLOT - 1] = 1;
+  Reseal(upload);
+  return upload;
+}
+Bytes Unsealed()
+{
+  Bytes upload = Good();
+  upload[16 + APPLICATION_SLOT + IAP_SEAL_OFFSET] ^= 0xFF;  // the seal's marker
+  Reseal(upload);
+  return upload;
+}
+Bytes SealDamaged()
+{
+  Bytes upload = Good();
+  upload[16 + APPLICATION_SLOT + 0x1000] ^= 0x01;
+  upload[16 + APPLICATION_SLOT + 0x1001] ^= 0x01;
+  Reseal(upload);
+  return upload;
+}
+Bytes LengthNotWholeWords()
+{
+  Bytes upload = Good();
+  upload.push_back(0);
+  for (int i = 0; i < 4; ++i) upload[4 + i] = std::uint8_t((kImage + 1) >> (24 - 8 * i));
   Reseal(upload);
   return upload;
 }
@@ -146,6 +170,27 @@ INSTANTIATE_TEST_SUITE_P(
                                   NonzeroBelowTheSlot,
                                   kTftpNotDefined,
                                   "image byte 0x0FFFF is 0x01: below the application slot all must be 0"},
+                      RefusalCase{"unsealed",
+                                  kTftpWrq,
+                                  "octet",
+                                  {},
+                                  Unsealed,
+                                  kTftpNotDefined,
+                                  "the application's seal does not check: not staged"},
+                      RefusalCase{"sealDamaged",
+                                  kTftpWrq,
+                                  "octet",
+                                  {},
+                                  SealDamaged,
+                                  kTftpNotDefined,
+                                  "the application's seal does not check: not staged"},
+                      RefusalCase{"lengthNotWholeWords",
+                                  kTftpWrq,
+                                  "octet",
+                                  {},
+                                  LengthNotWholeWords,
+                                  kTftpNotDefined,
+                                  "image length 73729: the application's part not a whole number of words"},
                       RefusalCase{"transferShorter",
                                   kTftpWrq,
                                   "octet",

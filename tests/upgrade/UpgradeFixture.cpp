@@ -1,6 +1,7 @@
 #include "UpgradeFixture.h"
 
 #include "ApplicationSlot.h"
+#include "IapCheck.h"
 #include "RamFlash.h"
 #include "StagingSlot.h"
 #include "TftpPacket.h"
@@ -16,6 +17,23 @@ constexpr std::size_t kHeaderBytes = 16;
 void PutBigEndian(std::uint8_t *at, std::uint32_t value)
 {
   for (int i = 0; i < 4; ++i) at[i] = std::uint8_t(value >> (24 - 8 * i));
+}
+
+void PutWord(std::uint8_t *at, std::uint32_t value)
+{
+  std::memcpy(at, &value, sizeof value);  // as the chip stores it
+}
+
+// The seal seal_image.py writes: marker, length, the CRC-32C with its own
+// word as zero.
+void SealApplication(Bytes &upload)
+{
+  std::uint8_t *app = upload.data() + kHeaderBytes + APPLICATION_SLOT;
+  const std::uint32_t appBytes = std::uint32_t(upload.size() - kHeaderBytes - APPLICATION_SLOT);
+  PutWord(app + IAP_SEAL_OFFSET, IAP_SEAL_MARKER);
+  PutWord(app + IAP_SEAL_OFFSET + 4, appBytes);
+  PutWord(app + IAP_SEAL_OFFSET + 8, 0);
+  PutWord(app + IAP_SEAL_OFFSET + 8, IapCrc32c(0, app, appBytes));
 }
 
 void Heard(void *arg, struct udp_pcb *, struct pbuf *p, const ip_addr_t *, u16_t port)
@@ -45,6 +63,7 @@ Bytes UpgradeUpload(std::uint32_t imageBytes, std::uint8_t major, std::uint8_t m
   PutBigEndian(&upload[4], imageBytes);
   const Bytes application = Pattern(imageBytes - APPLICATION_SLOT, 3);
   std::copy(application.begin(), application.end(), upload.begin() + kHeaderBytes + APPLICATION_SLOT);
+  SealApplication(upload);
   Reseal(upload);
   return upload;
 }
@@ -95,7 +114,7 @@ void UpgradeFixture::SetUp()
   std::memset(sim::RamFlash(), kUntouched, sim::kRamFlashBytes);
   sim::RamFlashCalls() = {};
   sim::RamFlashFaulty() = {};
-  ASSERT_EQ(UpgradeServiceStart(1, 0), NET_OK);
+  ASSERT_EQ(UpgradeServiceStart(1, 0, nullptr), NET_OK);
   // The device knows the peer's hardware address from the start: an answer
   // to a client not yet resolved is not sent until the service's clock sends
   // it again, which only some tests run.
@@ -106,6 +125,9 @@ void UpgradeFixture::SetUp()
 
 void UpgradeFixture::TearDown()
 {
+  // A reset the test left due comes now: a pending one outlives the
+  // service's next start, as on the chip.
+  Run(300);
   // The service's sockets are the fixture's to end: the pools are counted
   // from before the service opened its port.
   for (TftpClient *client : {&first_, &second_}) {

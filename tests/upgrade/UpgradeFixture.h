@@ -11,7 +11,8 @@
 #include <vector>
 
 // An upgrade image as upgen writes it: the header, then `imageBytes` bytes
-// from flash address 0, zero below the application slot.
+// from flash address 0, zero below the application slot, the application
+// sealed as seal_image.py seals it.
 Bytes UpgradeUpload(std::uint32_t imageBytes, std::uint8_t major = 1, std::uint8_t minor = 2);
 // The header's byte sum again, after a test changed the image.
 void Reseal(Bytes &upload);
