@@ -3,9 +3,10 @@
 # so that several run at once: the merged v1 flash booted on the emulated
 # chip, v2 pushed with tftp, power cut during flash operation N (0: none),
 # then where the chip ends. Prints one line:
-#   N OUTCOME tftp=ok|failed ops=T cuts=C resets=R [again=ok]
+#   N OUTCOME tftp=ok|failed iap=none|copied|refused ops=T cuts=C resets=R [again=ok]
 # OUTCOME is v1 or v2 (the slot holds it whole, it started and answers ping),
-# or stuck: WHY. With `again` a chip left on v1 is pushed v2 once more.
+# or stuck: WHY; iap says whether the boot loader found nothing pending,
+# copied the upgrade or refused it. With `again` a chip left on v1 is pushed v2 once more.
 # `copy` in place of N boots the hand-staged flash STAGED instead and prints
 # the operations of the boot loader's copy alone.
 # usage: upgrade_power_cut_point.sh BOARD IMAGES-DIR N|copy [again]
@@ -95,6 +96,9 @@ done
 [ -n "$outcome" ] || stuck "neither v1 nor v2 runs: $(tail -3 "$work/board.out")"
 again_said=
 first_push=$tftp
+iap=none
+grep -qx "IAP: upgrade 1.2 copied" "$work/board.out" && iap=copied
+grep -q "^IAP: upgrade 1.2: \(not copied\|the flash failed\|copied, but\)" "$work/board.out" && iap=refused
 if [ -n "$again" ] && [ $outcome = v1 ]; then
   push
   wait_for_start 3
@@ -108,4 +112,4 @@ stop_board
 exit_line=$(grep -o "[0-9]* flash operations, [0-9]* power cuts, [0-9]* resets" "$work/emulator.out") ||
   stuck "no exit line: $(tail -3 "$work/emulator.out")"
 read -r ops _ _ cuts _ _ resets _ <<<"$exit_line"
-echo "$point $outcome tftp=$first_push ops=$ops cuts=$cuts resets=$resets$again_said"
+echo "$point $outcome tftp=$first_push iap=$iap ops=$ops cuts=$cuts resets=$resets$again_said"

@@ -6,8 +6,8 @@
 # One run without a cut counts the operations; then every point 1..total
 # runs from a fresh flash file, six at once, each in a network namespace of
 # its own (upgrade_power_cut_point.sh). A cut up to and during the PEND mark
-# must leave v1 running and the push failed; a cut after it, v2 running and
-# the push done; never a halted chip or a slot holding neither image whole.
+# must leave v1 running, the push failed and nothing pending for the boot
+# loader; a cut after it, v2 copied and running and the push done; never a halted chip or a slot holding neither image whole.
 # A few chips left on v1 take a second push, which must end on v2.
 # usage: upgrade_power_cut_test.sh ARM_BUILD_DIR BOARD IMGMERGE UPGEN
 set -euo pipefail
@@ -33,9 +33,9 @@ $stage_upgrade stage "$work/v1.bin" "$work/v2.img" "$work/staged-done.bin" done
 point() { bash "$here/upgrade_power_cut_point.sh" "$board_program" "$work" "$@"; }
 
 # The whole upgrade once, uncut; the copy alone from the hand-staged flash.
-read -r _ outcome tftp ops cuts resets <<<"$(point 0)"
-[ "$outcome $tftp $cuts $resets" = "v2 tftp=ok cuts=0 resets=1" ] ||
-  fail "the upgrade without a cut: $outcome $tftp $cuts $resets"
+read -r _ outcome tftp iap ops cuts resets <<<"$(point 0)"
+[ "$outcome $tftp $iap $cuts $resets" = "v2 tftp=ok iap=copied cuts=0 resets=1" ] ||
+  fail "the upgrade without a cut: $outcome $tftp $iap $cuts $resets"
 total=${ops#ops=}
 python3 - "$work/point-0/flash.bin" "$work/staged-done.bin" <<'PY' || fail "the service staged other bytes than the image"
 import sys
@@ -59,7 +59,7 @@ wall=$((SECONDS - start))
 on_v1=0 on_v2=0 stuck=0 wrong=()
 for n in $(seq "$total"); do
   result=$(grep -m1 "^$n " "$work/results" || echo "$n stuck: no result")
-  read -r _ outcome tftp _ cuts _ <<<"$result"
+  read -r _ outcome tftp iap _ cuts _ <<<"$result"
   case $outcome in
     v1) on_v1=$((on_v1 + 1)) ;;
     v2) on_v2=$((on_v2 + 1)) ;;
@@ -69,8 +69,9 @@ for n in $(seq "$total"); do
       continue
       ;;
   esac
-  if [ "$n" -le "$pending_mark" ]; then expected="v1 tftp=failed"; else expected="v2 tftp=ok"; fi
-  [ "$outcome $tftp $cuts" = "$expected cuts=1" ] || wrong+=("$result (expected $expected cuts=1)")
+  # Before the mark the boot loader must find nothing pending, not refuse a half-staged image.
+  if [ "$n" -le "$pending_mark" ]; then expected="v1 tftp=failed iap=none"; else expected="v2 tftp=ok iap=copied"; fi
+  [ "$outcome $tftp $iap $cuts" = "$expected cuts=1" ] || wrong+=("$result (expected $expected cuts=1)")
 done
 again=$(grep -c "again=ok" "$work/results" || true)
 echo "$total points: $on_v1 on v1, $on_v2 on v2, $stuck stuck; $again second pushes ended on v2" \
