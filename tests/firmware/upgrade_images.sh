@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The upgrade tests' images, sourced after segment.sh: the sealed application
 # as v1, a v2 made from it by stage_upgrade.py, and v2 as upgen's upgrade
 # image 1.2, in $images (default $work).

@@ -40,7 +40,7 @@ wait_for_start() {
   for _ in $(seq 600); do
     [ "$(starts)" -ge "$1" ] && since_last_start | grep -qF "$board_ip up" &&
       return 0
-    kill -0 "$board_pid" 2>/dev/null || stuck "the board ended: $(tail -3 "$work/emulator.out")"
+    kill -0 "$board_pid" 2>/dev/null || stuck "the board ended: $(tail -1 "$work/board.out"); $(grep "flash operations" "$work/emulator.out")"
     grep -q "halted" "$work/board.out" && stuck "the chip halted: $(grep halted "$work/board.out")"
     sleep 0.05
   done
