@@ -6,9 +6,9 @@
 #   N OUTCOME tftp=ok|failed iap=none|copied|refused ops=T cuts=C resets=R [again=ok]
 # OUTCOME is v1 or v2 (the slot holds it whole, it started and answers ping),
 # or stuck: WHY; iap says whether the boot loader found nothing pending,
-# copied the upgrade or refused it. With `again` a chip left on v1 is pushed v2 once more.
-# `copy` in place of N boots the hand-staged flash STAGED instead and prints
-# the operations of the boot loader's copy alone.
+# copied the upgrade or refused it. With `again` a chip left on v1 is pushed
+# v2 once more. `copy` in place of N boots the hand-staged staged.bin instead
+# and prints the operations of the boot loader's copy alone.
 # usage: upgrade_power_cut_point.sh BOARD IMAGES-DIR N|copy [again]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -40,7 +40,8 @@ wait_for_start() {
   for _ in $(seq 600); do
     [ "$(starts)" -ge "$1" ] && since_last_start | grep -qF "$board_ip up" &&
       return 0
-    kill -0 "$board_pid" 2>/dev/null || stuck "the board ended: $(tail -1 "$work/board.out"); $(grep "flash operations" "$work/emulator.out")"
+    kill -0 "$board_pid" 2>/dev/null ||
+      stuck "the board ended: $(tail -1 "$work/board.out"); $(grep "flash operations" "$work/emulator.out")"
     grep -q "halted" "$work/board.out" && stuck "the chip halted: $(grep halted "$work/board.out")"
     sleep 0.05
   done
