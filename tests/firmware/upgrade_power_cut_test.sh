@@ -37,11 +37,13 @@ read -r _ outcome tftp iap ops cuts resets <<<"$(point 0)"
 [ "$outcome $tftp $iap $cuts $resets" = "v2 tftp=ok iap=copied cuts=0 resets=1" ] ||
   fail "the upgrade without a cut: $outcome $tftp $iap $cuts $resets"
 total=${ops#ops=}
-python3 - "$work/point-0/flash.bin" "$work/staged-done.bin" <<'PY' || fail "the service staged other bytes than the image"
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - "$work/point-0/flash.bin" "$work/staged-done.bin" <<'PY' ||
 import sys
-pushed, by_hand = (open(name, 'rb').read()[0x80000:0x100000] for name in sys.argv[1:])
+from stage_upgrade import STAGE_STATE
+pushed, by_hand = (open(name, 'rb').read()[STAGE_STATE:] for name in sys.argv[1:])
 sys.exit(0 if pushed == by_hand else 1)
 PY
+  fail "the service staged other bytes than the image"
 read -r _ copy_ops <<<"$(point copy)"
 [ -n "$copy_ops" ] || fail "no count of the copy's operations: $(tail -3 "$work/point-copy/emulator.out")"
 pending_mark=$((total - copy_ops))
