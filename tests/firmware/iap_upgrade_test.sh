@@ -13,21 +13,18 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../net/segment.sh
 . "$here/../net/segment.sh"
+# shellcheck source=upgrade_images.sh
+. "$here/upgrade_images.sh"
 arm_bin=$1/bin board_program=$2 imgmerge=$3 upgen=$4
 [ -f "$arm_bin/zm740-iap.hex" ] || skip "no IAP boot loader in $arm_bin (./kit build arm)"
-command -v arm-none-eabi-objcopy >/dev/null || skip "no arm-none-eabi-objcopy for the v2 image's HEX file"
 enter_own_netns "$0" "$@"
 
 work=$(mktemp -d)
 trap 'stop_board; rm -rf "$work"' EXIT
-stage="python3 $here/stage_upgrade.py"
 "$imgmerge" --iap "$arm_bin/zm740-iap.hex" --user "$arm_bin/zm740-app.hex" --bin-dir "$work" --out "$work/v1" \
   >"$work/merge.out" 2>&1 || { cat "$work/merge.out"; fail "imgmerge"; }
-cp "$arm_bin/zm740-app.bin" "$work/app-v1.bin"
-$stage v2 "$work/app-v1.bin" "$work/app-v2.bin"
-arm-none-eabi-objcopy -I binary -O ihex --change-addresses 0x10000 "$work/app-v2.bin" "$work/v2.hex"
-"$upgen" --major 1 --minor 2 -o "$work/v2.img" "$work/v2.hex" >/dev/null
-for spoil in "" sum seal done; do $stage stage "$work/v1.bin" "$work/v2.img" "$work/staged${spoil:+-$spoil}.bin" $spoil; done
+make_upgrade_images "$arm_bin" "$upgen"
+for spoil in "" sum seal done; do $stage_upgrade stage "$work/v1.bin" "$work/v2.img" "$work/staged${spoil:+-$spoil}.bin" $spoil; done
 app_bytes=$(stat -c %s "$arm_bin/zm740-app.bin")
 started="IAP: 0x00010000: sealed, $app_bytes bytes: starting it"
 copying="IAP: upgrade 1.2: copying $app_bytes bytes"
@@ -52,18 +49,8 @@ boot() {
   grep -qF "settings: " "$work/board.out" ||
     fail "$* no application started: $(cat "$work/board.out" "$work/emulator.out")"
 }
-# slot_holds FLASH-FILE v1|v2 true|false: the application slot holds that
-# image, and the DONE mark is written or not.
-slot_holds() {
-  PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - "$1" "$work/app-$2.bin" "$3" <<'PY' ||
-import struct, sys
-from stage_upgrade import APP_SLOT, DONE, DONE_AT
-flash, app = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
-done = struct.unpack_from('<I', flash, DONE_AT)[0] == DONE
-sys.exit(0 if flash[APP_SLOT:APP_SLOT + len(app)] == app and str(done).lower() == sys.argv[3] else 1)
-PY
-    fail "$1: the application slot does not hold $2 (DONE $3)"
-}
+# holds FLASH-FILE v1|v2 true|false: slot_holds, or the test fails.
+holds() { slot_holds "$@" || fail "$1: the application slot does not hold $2 (DONE $3)"; }
 said() { grep -qxF -- "$1" "$work/board.out" || fail "$2: no line '$1' in: $(cat "$work/board.out")"; }
 not_said() { ! grep -qF -- "$1" "$work/board.out" || fail "$2: '$1' said in: $(cat "$work/board.out")"; }
 
@@ -72,7 +59,7 @@ said "$copying" "copy"
 said "IAP: upgrade 1.2 copied" "copy"
 said "$started" "copy"
 said "NETWORK settings: defaults, no configuration record (erased)" "copy: v2 runs"
-slot_holds "$work/copy.bin" v2 true
+holds "$work/copy.bin" v2 true
 operations=$(sed -n 's/^zm740-board: \([0-9]*\) flash operations, 0 power cuts, 0 resets$/\1/p' "$work/emulator.out")
 [ -n "$operations" ] || fail "copy: no flash operations in the exit line: $(cat "$work/emulator.out")"
 boot "$work/copy.bin"
@@ -88,7 +75,7 @@ for case in "sum:its byte sum is not the header's" "seal:no application (damaged
   if [ -n "$why" ]; then said "IAP: upgrade 1.2: not copied ($why)" "$spoil"; else not_said "IAP: upgrade" "$spoil"; fi
   said "$started" "$spoil"
   said "network settings: defaults, no configuration record (erased)" "$spoil: v1 runs"
-  slot_holds "$work/$spoil.bin" v1 "$([ "$spoil" = done ] && echo true || echo false)"
+  holds "$work/$spoil.bin" v1 "$([ "$spoil" = done ] && echo true || echo false)"
 done
 
 # The chip's reset from the control FIFO: the boot loader and v2 again, the board running on.
@@ -110,6 +97,6 @@ for n in $(seq "$operations"); do
   said "$started" "cut $n"
   said "NETWORK settings: defaults, no configuration record (erased)" "cut $n: v2 runs"
   grep -q "flash operations, 1 power cuts, 0 resets" "$work/emulator.out" || fail "cut $n: $(cat "$work/emulator.out")"
-  slot_holds "$work/cut.bin" v2 true
+  holds "$work/cut.bin" v2 true
 done
 echo "PASS: staged upgrades copied or refused as they deserve; power cut during each of $operations operations of a copy, v2 started every time ($((SECONDS - start)) s)"
