@@ -82,8 +82,11 @@ PY
 echo "TCP through zm740sock, 1 MiB each way, counted by the emulator (the chip's wire: 8 cycles a byte at 100 MHz):"
 # Into a file first: a failure in a process substitution would go unseen.
 PYTHONDONTWRITEBYTECODE=1 python3 bench/chip_rates.py $board_ip "$board_pid" "$work/emulator.out" 1 >"$work/rates"
-while read -r name perByte rate; do
-  echo "  $name: $perByte instructions per payload byte, $rate MB/s"
+while read -r name count rate; do
+  case $name in
+    idle) echo "  idle: $count instructions a second with echo connections open and quiet (lwIP's timers)" ;;
+    *) echo "  $name: $count instructions per payload byte, $rate MB/s" ;;
+  esac
 done <"$work/rates"
 
 step "field upgrade: the application 1.2 packed by upgen, pushed to the running chip with tftp"

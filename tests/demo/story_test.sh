@@ -37,6 +37,7 @@ said "the TCP echo" "^TCP echo \(port 7\): sent '(.+)', got back '\1'\$"
 said "the UDP echo" "^UDP echo \(port 7\): sent '(.+)', got back '\1'\$"
 said "TCP receive, counted" '^  receive: [0-9.]+ instructions per payload byte, [0-9.]+ MB/s$'
 said "TCP send, counted" '^  send: [0-9.]+ instructions per payload byte, [0-9.]+ MB/s$'
+said "idle, counted" '^  idle: [0-9]+ instructions a second with echo connections open and quiet'
 
 said "the upgrade's upload" "^sent $(stat -L -c %s "$work/host/demo/zm740-app-v2.upg") bytes in [0-9]+ ms\$"
 pings=$(sed -n '/^== field upgrade/,$p' "$out" | grep -c '^3 packets transmitted, 3 received, 0% packet loss') || true

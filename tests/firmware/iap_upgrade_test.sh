@@ -39,8 +39,10 @@ boot() {
   "$board_program" --image "$work/staged.bin" --flash-file "$flash" --tap $tap "$@" \
     >"$work/board.out" 2>"$work/emulator.out" &
   board_pid=$!
+  # Quiet, a boot with its copy and a cut takes about 0.3 s; beside a busy
+  # loop per core and nine more of these tests, over 5 s (seen): 30 s.
   local _
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     grep -qF "settings: " "$work/board.out" && break
     kill -0 "$board_pid" 2>/dev/null || break
     sleep 0.05
@@ -84,7 +86,7 @@ done
 board_pid=$!
 board_says "up, ping answered" || fail "reset: the application did not come up"
 echo chip-reset >"$work/control"
-for _ in $(seq 100); do [ "$(grep -cxF "$started" "$work/board.out")" = 2 ] && break; sleep 0.05; done
+for _ in $(seq 600); do [ "$(grep -cxF "$started" "$work/board.out")" = 2 ] && break; sleep 0.05; done
 [ "$(grep -cxF "$started" "$work/board.out")" = 2 ] || fail "reset: no second boot in: $(cat "$work/board.out")"
 stop_board
 grep -qx "zm740-board: 0 flash operations, 0 power cuts, 1 resets" "$work/emulator.out" || fail "reset: $(cat "$work/emulator.out")"
